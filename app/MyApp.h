@@ -1,0 +1,39 @@
+// The application: decides whether this process may run, reads the command
+// line, sets up logging, creates the palette and brings back the notes.
+#pragma once
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "app/InstanceLock.h"
+
+class wxLog;
+class wxLocale;
+
+class MyApp : public wxApp
+{
+public:
+    bool OnInit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // The log window of the "-logwindow" switch, or null; and the target that
+    // was active before it, to be put back at exit.
+    wxLog* logTarget = nullptr;
+    wxLog* oldLogTarget = nullptr;
+    // Held for the whole run.
+    InstanceLock* instanceChecker = nullptr;
+
+    // True once a start has stepped aside for an instance that already runs;
+    // such a start ends with status 0.
+    static bool SteppedAside() { return _steppedAside; }
+
+    // "<program file name> - <user>".
+    wxString InstanceName() const;
+
+private:
+    static bool _steppedAside;
+};
+
+wxDECLARE_APP(MyApp);

@@ -1,0 +1,52 @@
+// Note events and the identifiers that the program's event tables bind.
+#pragma once
+
+#include <wx/event.h>
+
+// A note event is a wxCommandEvent with window id 0 whose event object is the
+// note concerned. Five types go to the palette (the application's top window);
+// wxEVT_MY_FLASH goes from a note to itself.
+wxDECLARE_EVENT(wxEVT_MY_TAG_ADDED, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_MY_TAG_DELETED, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_MY_TAG_HIDE, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_MY_TAG_REPARENTED, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_MY_TAG_UPDATETEXT, wxCommandEvent);
+wxDECLARE_EVENT(wxEVT_MY_FLASH, wxCommandEvent);
+
+enum
+{
+    // Windows of a note.
+    ID_BUTTON_RESIZE = 2,
+    ID_BUTTON_HIDE = 3,
+    ID_TAG_SPLITTER = 103,
+
+    // Windows of the palette.
+    ID_BUTTON_CREATE_TAG = 100,
+    ID_TAG_TREE = 102,
+
+    // The note command range that the title strip and the tree pass on to the note.
+    CMD_TAG_FIRST = 200,
+    CMD_DELETE_TAG = 201,
+    CMD_STAY_ON_TOP = 202,
+    CMD_TAG_LAST = 203,
+
+    // Tray menu.
+    CMD_RESTORE = 10001,
+    CMD_EXIT = 10002,
+    CMD_ABOUT = 10003,
+    CMD_HELP = 10004,
+};
+
+class wxWindow;
+
+// Queues a note event of the given type, naming `note`, to `target`.
+// Nothing is posted when the target is null.
+void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note);
+
+// Queues a note event to the application's top window (the palette), if any.
+void PostNoteEventToTop(wxEventType type, wxWindow* note);
+
+// Passes a note command on to the note: a new menu command with the same
+// identifier and no event object, queued so that the note handles it after
+// the menu that produced it is gone.
+void ForwardNoteCommand(wxEvtHandler* note, int commandId);

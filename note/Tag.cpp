@@ -1,0 +1,460 @@
+#include "note/Tag.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include "app/Labels.h"
+#include "app/ids.h"
+#include "note/ButtonPanel.h"
+#include "note/NoteGeometry.h"
+#include "note/TagHolder.h"
+#include "note/TagTextCtrl.h"
+#include "res/Images.h"
+
+namespace {
+// Within this many pixels of a corner, the border grabs both edges.
+constexpr int kCornerReach = 16;
+constexpr int kMinWidth = 100;
+constexpr int kMinHeight = 60;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// MySplitter, TagClipPanel
+
+MySplitter::MySplitter(wxWindow* parent, wxWindowID id)
+    : wxSplitterWindow(parent, id, wxDefaultPosition, wxDefaultSize,
+                       wxSP_3DSASH | wxSP_LIVE_UPDATE | wxCLIP_CHILDREN, "splitterWindow")
+{
+}
+
+MySplitter::~MySplitter() = default;
+
+wxBEGIN_EVENT_TABLE(TagClipPanel, wxScrolledWindow)
+    EVT_MOUSE_EVENTS(TagClipPanel::OnMouseEvent)
+wxEND_EVENT_TABLE()
+
+TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL),
+      _tag(tag)
+{
+    SetScrollRate(1, 1);
+}
+
+void TagClipPanel::OnMouseEvent(wxMouseEvent& event)
+{
+    event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// Tag
+
+TagList Tag::_tagList;
+int Tag::_idGen = 0;
+
+wxBEGIN_EVENT_TABLE(Tag, wxPanel)
+    EVT_LEFT_DCLICK(Tag::OnDoubleClick)
+    EVT_LEFT_DOWN(Tag::OnLeftDown)
+    EVT_LEFT_UP(Tag::OnLeftUp)
+    EVT_MOTION(Tag::OnMouseMove)
+    EVT_LEAVE_WINDOW(Tag::OnLeave)
+    EVT_MOUSE_CAPTURE_LOST(Tag::OnCaptureLost)
+    EVT_CLOSE(Tag::OnClose)
+    EVT_SIZE(Tag::OnSize)
+wxEND_EVENT_TABLE()
+
+Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
+    : _level(0), _btnResize(nullptr), _buttonPanel(nullptr), _id(_idGen++), _parent(nullptr),
+      _dragOffsetX(0), _dragOffsetY(0), _textCtrl(nullptr), _panel(nullptr), _splitter(nullptr),
+      _clipPanel(nullptr), _clipHeight(0), _holder(nullptr), _stayOnTop(false), _resizeEdges(0)
+{
+    _tagList.Append(this);
+
+    // The holder carries the note on the desktop; a parent window given by
+    // the creator owns the holder, as it would own a frame.
+    _holder = new TagHolder(title, pos, wxDefaultSize, false);
+    if (parent)
+        _holder->Reparent(parent);
+    Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+    Hide();
+    _holder->Adopt(this);
+    // The bare surface of the note is its resize border.
+    SetBackgroundColour(wxColour(128, 128, 128));
+
+    _splitter = new MySplitter(this, ID_TAG_SPLITTER);
+    _splitter->SetMinimumPaneSize(30);
+    _panel = new wxPanel(_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxNO_BORDER | wxTAB_TRAVERSAL);
+
+    _bmpResize = LoadImageBitmap("btn_resize");
+    _bmpResizeFull = LoadImageBitmap("btn_resize_full");
+    const wxBitmap bmpHide = LoadImageBitmap("btn_hide");
+
+    _btnResize = new wxBitmapButton(_panel, ID_BUTTON_RESIZE, _bmpResize, wxDefaultPosition,
+                                    wxDefaultSize, wxBU_AUTODRAW);
+    _btnResize->SetToolTip(Labels::kFoldTooltip);
+    auto* btnHide = new wxBitmapButton(_panel, ID_BUTTON_HIDE, bmpHide, wxDefaultPosition,
+                                       wxDefaultSize, wxBU_AUTODRAW);
+    btnHide->SetToolTip(Labels::kHideTooltip);
+
+    _buttonPanel = new ButtonPanel(_panel, this);
+
+    auto* stripColumn = new wxBoxSizer(wxVERTICAL);
+    stripColumn->Add(_btnResize, 0);
+    stripColumn->Add(btnHide, 0);
+    stripColumn->Add(_buttonPanel, 1, wxEXPAND);
+
+    _textCtrl = new TagTextCtrl(_panel, this);
+    auto* textColumn = new wxBoxSizer(wxVERTICAL);
+    textColumn->Add(_textCtrl, 1, wxEXPAND);
+
+    auto* paneSizer = new wxBoxSizer(wxHORIZONTAL);
+    paneSizer->Add(stripColumn, 0, wxEXPAND | wxALL, 0);
+    paneSizer->Add(textColumn, 1, wxEXPAND | wxALL, 0);
+    paneSizer->SetMinSize(100, 50);
+    _panel->SetSizer(paneSizer);
+    _panel->SetAutoLayout(true);
+
+    _clipPanel = new TagClipPanel(_splitter, this);
+    _splitter->SplitHorizontally(_panel, _clipPanel, 100);
+
+    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
+    frameSizer->Add(_splitter, 1, wxEXPAND | wxALL, kBorder);
+    frameSizer->SetMinSize(100, 100);
+    SetSizer(frameSizer);
+    Fit();
+
+    SetSize(400, 400);
+    SetSizeHints(kMinWidth, kMinHeight);
+    Layout();
+    _splitter->UpdateSize();
+
+    _level = 0;
+    _parent = nullptr;
+
+    PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
+
+    _split(false);
+}
+
+Tag::~Tag()
+{
+    PostNoteEventToTop(wxEVT_MY_TAG_DELETED, this);
+    _tagList.Remove(this);
+
+    if (HasCapture())
+        ReleaseMouse();
+    // The holder goes with a free note; a nested note's holder is long gone.
+    if (_holder) {
+        _holder->Release();
+        _holder->Destroy();
+        _holder = nullptr;
+    }
+}
+
+TagList* Tag::GetList()
+{
+    return &_tagList;
+}
+
+wxString Tag::GetFirstLine()
+{
+    return _textCtrl->GetLineText(0);
+}
+
+bool Tag::Show(bool show)
+{
+    const bool changed = wxPanel::Show(show);
+    if (_holder) {
+        if (show) {
+            _holder->ShowWithoutActivating();
+            _holder->Raise();
+        } else {
+            _holder->Hide();
+        }
+    } else if (show) {
+        wxPanel::Raise();
+    }
+    SendSizeEvent();
+    return changed;
+}
+
+void Tag::Raise()
+{
+    if (_holder)
+        _holder->Raise();
+    else
+        wxPanel::Raise();
+}
+
+bool Tag::Destroy()
+{
+    if (_holder)
+        return _holder->Destroy();
+    // A nested note is a child window, which the toolkit would delete at
+    // once; defer it like a top-level window instead.
+    if (HasCapture())
+        ReleaseMouse();
+    wxPanel::Show(false);
+    wxTheApp->ScheduleForDestruction(this);
+    return true;
+}
+
+void Tag::StayOnTop(bool on)
+{
+    if (on == _stayOnTop)
+        return;
+    _stayOnTop = on;
+    if (_holder) {
+        const long style = _holder->GetWindowStyleFlag();
+        _holder->SetWindowStyleFlag(on ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
+{
+    // A free note's holder knows its own place even while it is hidden;
+    // the windows inside it are placed relative to the holder.
+    const auto* holder = dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
+    const wxPoint onScreen = win->ClientToScreen(client);
+    if (!holder)
+        return onScreen;
+    return holder->GetPosition() + (onScreen - holder->ClientToScreen(wxPoint(0, 0)));
+}
+
+wxPoint Tag::ScreenToWindow(const wxWindow* win, const wxPoint& screen)
+{
+    return screen - WindowToScreen(win, wxPoint(0, 0));
+}
+
+void Tag::DoGetScreenPosition(int* x, int* y) const
+{
+    wxPoint p;
+    if (_holder)
+        p = _holder->GetPosition();
+    else
+        p = WindowToScreen(wxPanel::GetParent(), wxPanel::GetPosition());
+    if (x)
+        *x = p.x;
+    if (y)
+        *y = p.y;
+}
+
+void Tag::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH)
+{
+    wxPanel::DoSetSizeHints(minW, minH, maxW, maxH, incW, incH);
+    if (_holder)
+        _holder->SetSizeHints(minW, minH, maxW, maxH, incW, incH);
+}
+
+void Tag::MoveTo(const wxPoint& screenPos)
+{
+    SetScreenRect(wxRect(screenPos, GetSize()));
+}
+
+void Tag::SetScreenRect(const wxRect& r)
+{
+    if (_holder) {
+        _holder->SetSize(r.x, r.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+        _setClientPlace(r.GetSize());
+    } else {
+        const wxPoint p = ScreenToWindow(wxPanel::GetParent(), r.GetPosition());
+        wxPanel::SetSize(p.x, p.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+    }
+}
+
+void Tag::_setClientPlace(const wxSize& size)
+{
+    if (GetSize() != size || wxPanel::GetPosition() != wxPoint(0, 0))
+        wxPanel::SetSize(0, 0, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void Tag::AttachToArea(TagClipPanel* area, const wxPoint& screenPos)
+{
+    TagHolder* oldHolder = _holder;
+    const wxSize size = GetSize();
+    Reparent(area);
+    _holder = nullptr;
+    const wxPoint p = ScreenToWindow(area, screenPos);
+    wxPanel::SetSize(p.x, p.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
+    if (oldHolder) {
+        oldHolder->Release();
+        oldHolder->Destroy();
+    }
+}
+
+void Tag::DetachToDesktop(const wxPoint& screenPos)
+{
+    if (_holder)
+        return;
+    const wxSize size = GetSize();
+    auto* holder = new TagHolder(wxEmptyString, screenPos, size, _stayOnTop);
+    holder->SetSizeHints(GetMinSize());
+    Freeze();
+    Reparent(holder);
+    _holder = holder;
+    holder->Adopt(this);
+    _setClientPlace(size);
+    Thaw();
+    if (IsShown()) {
+        holder->ShowWithoutActivating();
+        // A window manager may place a frame itself when it first maps it.
+        holder->Move(screenPos);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Take-in area
+
+bool Tag::IsOpen() const
+{
+    return _splitter->IsSplit();
+}
+
+void Tag::_split(bool open)
+{
+    if (!open && _splitter->IsSplit()) {
+        const wxSize size = GetSize();
+        const int upper = _splitter->GetWindow1()->GetSize().y;
+        const int whole = _splitter->GetSize().y;
+        _splitter->Unsplit(_clipPanel);
+        _clipHeight = whole - upper;
+        SetSize(size.x, size.y - _clipHeight);
+        Layout();
+    } else if (open && !_splitter->IsSplit()) {
+        const wxSize size = GetSize();
+        const int upper = _panel->GetSize().y;
+        SetSize(size.x, _clipHeight + size.y);
+        Layout();
+        _splitter->SplitHorizontally(_panel, _clipPanel, upper);
+        _clipPanel->Show();
+    }
+}
+
+void Tag::_calcLevel()
+{
+    _level = TagList::LevelOf(this);
+}
+
+void Tag::_calcClipAreaSize()
+{
+    int width = 0, height = 0, viewX = 0, viewY = 0;
+    _clipPanel->GetClientSize(&width, &height);
+    _clipPanel->GetViewStart(&viewX, &viewY);
+    int right = viewX + width - 1;
+    int bottom = viewY + height - 1;
+    for (wxWindow* child : _clipPanel->GetChildren()) {
+        auto* note = dynamic_cast<Tag*>(child);
+        if (!note)
+            continue;
+        const wxRect r = note->GetNoteScreenRect();
+        const wxPoint corner =
+            ScreenToWindow(_clipPanel, wxPoint(r.GetRight(), r.GetBottom())) + wxPoint(viewX, viewY);
+        right = std::max(right, corner.x);
+        bottom = std::max(bottom, corner.y);
+    }
+    _clipPanel->SetVirtualSize(right, bottom);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void Tag::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // A free note and its holder always have the same size.
+    if (_holder && _holder->GetClientSize() != event.GetSize())
+        _holder->SetClientSize(event.GetSize());
+    if (_clipPanel)
+        _calcClipAreaSize();
+}
+
+void Tag::OnDoubleClick(wxMouseEvent&) {}
+
+void Tag::OnLeftDown(wxMouseEvent& event)
+{
+    const wxSize size = GetSize();
+    const wxPoint pos = event.GetPosition();
+    const int edges =
+        NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, kBorder, kCornerReach);
+    if (edges == NoteGeometry::kNone || HasCapture())
+        return;
+    _resizeEdges = edges;
+    _resizeStartPointer = wxGetMousePosition();
+    _resizeStartRect = GetNoteScreenRect();
+    CaptureMouse();
+}
+
+void Tag::OnLeftUp(wxMouseEvent&)
+{
+    if (_resizeEdges)
+        _endResize();
+}
+
+void Tag::OnMouseMove(wxMouseEvent& event)
+{
+    if (!_resizeEdges || !HasCapture()) {
+        _updateBorderCursor(event.GetPosition());
+        return;
+    }
+    if (!event.LeftIsDown())
+        return;
+    const wxPoint delta = wxGetMousePosition() - _resizeStartPointer;
+    const wxRect& s = _resizeStartRect;
+    const wxSize minSize = GetMinSize();
+    const NoteGeometry::Rect r =
+        NoteGeometry::ResizeRect({s.x, s.y, s.width, s.height}, _resizeEdges, delta.x, delta.y,
+                                 std::max(minSize.x, kMinWidth), std::max(minSize.y, kMinHeight));
+    SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
+}
+
+void Tag::OnLeave(wxMouseEvent& event)
+{
+    if (!HasCapture())
+        SetCursor(wxNullCursor);
+    event.Skip();
+}
+
+void Tag::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+    _resizeEdges = 0;
+    SetCursor(wxNullCursor);
+}
+
+void Tag::_endResize()
+{
+    _resizeEdges = 0;
+    if (HasCapture())
+        ReleaseMouse();
+    SetCursor(wxNullCursor);
+}
+
+void Tag::_updateBorderCursor(const wxPoint& pos)
+{
+    using namespace NoteGeometry;
+    const wxSize size = GetSize();
+    const int edges = HitBorder(size.x, size.y, pos.x, pos.y, kBorder, kCornerReach);
+    wxStockCursor cursor = wxCURSOR_NONE;
+    if (edges == (kLeft | kTop) || edges == (kRight | kBottom))
+        cursor = wxCURSOR_SIZENWSE;
+    else if (edges == (kRight | kTop) || edges == (kLeft | kBottom))
+        cursor = wxCURSOR_SIZENESW;
+    else if (edges & (kLeft | kRight))
+        cursor = wxCURSOR_SIZEWE;
+    else if (edges & (kTop | kBottom))
+        cursor = wxCURSOR_SIZENS;
+    SetCursor(cursor == wxCURSOR_NONE ? wxNullCursor : wxCursor(cursor));
+}
+
+void Tag::OnClose(wxCloseEvent& event)
+{
+    if (!event.CanVeto()) {
+        Destroy();
+        return;
+    }
+    // Deleting a note on request asks the user first; until that question
+    // exists, a close that may be refused is refused.
+    event.Veto();
+}

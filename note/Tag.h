@@ -1,0 +1,159 @@
+// A note: a captionless window holding free text, with a title strip, a text
+// editor and a take-in area that can hold other notes.
+//
+// A note is a panel, not a frame, so that it can live in two places: free on
+// the desktop inside an undecorated top-level holder (TagHolder), or nested
+// directly inside another note's take-in area. Every position that a note
+// reports or accepts through its own methods is a screen position, in either
+// state.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/bmpbuttn.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/splitter.h>
+
+#include "note/TagRegistry.h"
+
+class Tag;
+class TagHolder;
+class TagTextCtrl;
+class ButtonPanel;
+
+using TagList = TagRegistry<Tag>;
+
+// Splits a note into its upper pane and its take-in area.
+class MySplitter : public wxSplitterWindow
+{
+public:
+    MySplitter(wxWindow* parent, wxWindowID id);
+    ~MySplitter() override;
+};
+
+// The take-in area at the bottom of a note: a scrolled window whose children
+// are the notes nested in it. Its mouse input is not passed to the note.
+class TagClipPanel : public wxScrolledWindow
+{
+public:
+    TagClipPanel(wxWindow* parent, Tag* tag);
+    Tag* GetTag() const { return _tag; }
+
+private:
+    void OnMouseEvent(wxMouseEvent& event);
+
+    Tag* _tag;
+    wxDECLARE_EVENT_TABLE();
+};
+
+class Tag : public wxPanel
+{
+public:
+    // A note with no parent window lives free in a holder of its own. It is
+    // hidden until its creator shows it.
+    Tag(wxWindow* parent, const wxString& title, const wxPoint& pos);
+    ~Tag() override;
+
+    // The registry of every live note.
+    static TagList* GetList();
+
+    // The note whose take-in area holds this one, or null for a free note.
+    Tag* GetParent() const { return _parent; }
+    int GetLevel() const { return _level; }
+    int GetId() const { return _id; }
+    bool IsFree() const { return _parent == nullptr; }
+    wxString GetFirstLine();
+
+    // Showing brings the note to the top of its siblings without activating
+    // it; both directions lay the note out again.
+    bool Show(bool show = true) override;
+    void Raise() override;
+    // Closing goes through the close path; destruction is deferred until the
+    // current event has been handled, so the registry does not change under
+    // a caller that walks it.
+    bool Destroy() override;
+
+    void StayOnTop(bool on);
+    bool IsStayOnTop() const { return _stayOnTop; }
+
+    // Geometry in screen coordinates, free or nested.
+    void MoveTo(const wxPoint& screenPos);
+    void SetScreenRect(const wxRect& screenRect);
+    wxRect GetNoteScreenRect() const { return wxRect(GetScreenPosition(), GetSize()); }
+
+    // Take-in area.
+    bool IsOpen() const;
+    void Split(bool open) { _split(open); }
+    TagClipPanel* GetClipPanel() const { return _clipPanel; }
+    TagTextCtrl* GetTextCtrl() const { return _textCtrl; }
+    ButtonPanel* GetButtonPanel() const { return _buttonPanel; }
+    int GetClipHeight() const { return _clipHeight; }
+
+    // Low-level moves between the two homes of a note. Attaching puts the
+    // note into `area` at the screen place `screenPos` and drops its holder;
+    // detaching gives it a new holder on the desktop at `screenPos`. Neither
+    // touches the nesting links or posts anything.
+    void AttachToArea(TagClipPanel* area, const wxPoint& screenPos);
+    void DetachToDesktop(const wxPoint& screenPos);
+
+    // Converts between screen coordinates and the client coordinates of any
+    // window inside a note (a take-in area, say), consistently also while the
+    // note's holder is hidden.
+    static wxPoint ScreenToWindow(const wxWindow* win, const wxPoint& screen);
+    static wxPoint WindowToScreen(const wxWindow* win, const wxPoint& client);
+
+    // Width of the note's own resize border, in pixels.
+    static constexpr int kBorder = 4;
+
+protected:
+    void DoGetScreenPosition(int* x, int* y) const override;
+    void DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) override;
+
+private:
+    friend class TagHolder;
+
+    void _split(bool open);
+    void _calcLevel();
+    void _calcClipAreaSize();
+    void _setClientPlace(const wxSize& size);
+    void _holderGone() { _holder = nullptr; }
+    void _updateBorderCursor(const wxPoint& pos);
+    void _endResize();
+
+    void OnDoubleClick(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    int _level;
+    wxBitmap _bmpResize;
+    wxBitmap _bmpResizeFull;
+    wxBitmapButton* _btnResize;
+    ButtonPanel* _buttonPanel;
+    int _id;
+    Tag* _parent;
+    int _dragOffsetX, _dragOffsetY;
+    TagTextCtrl* _textCtrl;
+    wxPanel* _panel;
+    MySplitter* _splitter;
+    TagClipPanel* _clipPanel;
+    int _clipHeight;
+
+    // The top-level window that carries a free note; null while nested.
+    TagHolder* _holder;
+    bool _stayOnTop;
+    // Border drag in progress: the grabbed edges, where the pointer was
+    // pressed and the note's rectangle then, all on the screen.
+    int _resizeEdges;
+    wxPoint _resizeStartPointer;
+    wxRect _resizeStartRect;
+
+    static TagList _tagList;
+    static int _idGen;
+
+    wxDECLARE_EVENT_TABLE();
+};

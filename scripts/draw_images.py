@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""Draws mokurenp's bitmaps and writes them as XPM files into res/.
+
+Every image is described here as a small vector scene (polygons, strokes,
+petals) and rasterised with supersampling, so edges inside an image are
+anti-aliased while the outline against a transparent background stays crisp
+(XPM has only on/off transparency).  The output is plain C and is included by
+res/Images.cpp.
+
+Usage:
+    python3 scripts/draw_images.py            # (re)write res/*.xpm
+    python3 scripts/draw_images.py --check    # exit 1 if res/ is out of date
+    python3 scripts/draw_images.py --out DIR  # write somewhere else
+
+Only the standard library is used, and the output is byte-for-byte stable.
+"""
+
+import argparse
+import colorsys
+import math
+import os
+import sys
+
+SUPERSAMPLE = 5  # samples per pixel along each axis
+
+# --------------------------------------------------------------------------
+# Colours
+
+
+def hex_rgb(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def mix(a, b, t):
+    """Linear blend from colour a (t=0) to colour b (t=1)."""
+    t = min(1.0, max(0.0, t))
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+# Sticky note
+NOTE_TOP = hex_rgb("#FFF09A")
+NOTE_BOTTOM = hex_rgb("#FFF8C8")
+NOTE_EDGE = hex_rgb("#C9AE45")
+FLAP_CREASE = hex_rgb("#E9CF6A")
+FLAP_TIP = hex_rgb("#FBEBA8")
+# Magnolia (mokuren): deep purple-pink at the base, pale at the petal tips
+PETAL_BASE = hex_rgb("#A83C72")
+PETAL_TIP = hex_rgb("#F6C9DB")
+PETAL_SIDE_BASE = hex_rgb("#8E2E61")
+PETAL_SIDE_TIP = hex_rgb("#E9A6C3")
+PETAL_VEIN = hex_rgb("#7E2656")
+STEM = hex_rgb("#6E5A36")
+BUD = hex_rgb("#8C8A5A")
+
+# Caption buttons
+BTN_FACE = hex_rgb("#EDF0F4")
+BTN_FRAME = hex_rgb("#9AA6B5")
+BTN_INK = hex_rgb("#34475C")
+BTN_TRAY = hex_rgb("#C5D1DE")
+
+# --------------------------------------------------------------------------
+# Geometry helpers (all in pixel units of the target image)
+
+
+def inside_polygon(x, y, pts):
+    inside = False
+    n = len(pts)
+    for i in range(n):
+        x1, y1 = pts[i]
+        x2, y2 = pts[(i + 1) % n]
+        if (y1 > y) != (y2 > y):
+            xc = x1 + (y - y1) * (x2 - x1) / (y2 - y1)
+            if x < xc:
+                inside = not inside
+    return inside
+
+
+def dist_segment(x, y, a, b):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else ((x - ax) * dx + (y - ay) * dy) / length2
+    t = min(1.0, max(0.0, t))
+    px, py = ax + t * dx, ay + t * dy
+    return math.hypot(x - px, y - py)
+
+
+def dist_polyline(x, y, pts, closed=False):
+    best = float("inf")
+    n = len(pts)
+    last = n if closed else n - 1
+    for i in range(last):
+        best = min(best, dist_segment(x, y, pts[i], pts[(i + 1) % n]))
+    return best
+
+
+def petal(x, y, base, tip, half_width):
+    """Returns (t, s) if (x, y) lies in the petal, else None.
+
+    t runs 0..1 from base to tip, s is -1..1 across the petal.  The outline is
+    narrow at the base, widest about two thirds up and comes to a soft point,
+    like a magnolia petal that has not yet opened.
+    """
+    bx, by = base
+    tx, ty = tip
+    ax, ay = tx - bx, ty - by
+    length = math.hypot(ax, ay)
+    ux, uy = ax / length, ay / length
+    rx, ry = x - bx, y - by
+    t = (rx * ux + ry * uy) / length
+    if t <= 0.0 or t >= 1.0:
+        return None
+    across = rx * -uy + ry * ux
+    width = half_width * math.sin(math.pi * t ** 1.3) ** 0.9
+    if width <= 0.0 or abs(across) >= width:
+        return None
+    return t, across / width
+
+
+# --------------------------------------------------------------------------
+# Rasteriser
+
+
+def render(width, height, scene):
+    """Supersamples scene(x, y) -> colour or None into rows of pixels.
+
+    A pixel is transparent (None) when most of its samples are; otherwise it
+    is the average of its covered samples, rounded to whole 8-bit values.
+    """
+    n = SUPERSAMPLE
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0]
+            covered = 0
+            for j in range(n):
+                for i in range(n):
+                    c = scene(px + (i + 0.5) / n, py + (j + 0.5) / n)
+                    if c is not None:
+                        covered += 1
+                        acc[0] += c[0]
+                        acc[1] += c[1]
+                        acc[2] += c[2]
+            if covered * 2 <= n * n:
+                row.append(None)
+            else:
+                row.append(tuple(int(math.floor(v / covered + 0.5)) for v in acc))
+        rows.append(row)
+    return rows
+
+
+def map_colours(rows, func):
+    return [[None if c is None else func(c) for c in row] for row in rows]
+
+
+# --------------------------------------------------------------------------
+# Application icon: a pale yellow sticky note with its lower right corner
+# folded over and a magnolia bud drawn on it.
+
+
+def icon_scene(size):
+    s = size / 32.0          # drawing is laid out on a 32 unit grid
+    px = 1.0                 # one device pixel
+    left, top, right, bottom = 2 * s, 2 * s, 30 * s, 30 * s
+    fold = 9 * s
+    body = [(left, top), (right, top), (right, bottom - fold),
+            (right - fold, bottom), (left, bottom)]
+    flap = [(right, bottom - fold), (right - fold, bottom),
+            (right - fold, bottom - fold)]
+
+    petals = [
+        # outer petals first, the middle one overlaps them
+        ((14.4 * s, 22.0 * s), (7.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
+        ((15.6 * s, 22.0 * s), (23.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
+        ((15.0 * s, 22.5 * s), (15.0 * s, 5.0 * s), 3.9 * s, PETAL_BASE, PETAL_TIP),
+    ]
+    # a bare twig: magnolias flower before their leaves open
+    stem = [(15.0 * s, 21.5 * s), (14.6 * s, 25.0 * s), (16.0 * s, 29.0 * s)]
+    twig = [(14.7 * s, 25.6 * s), (9.0 * s, 27.2 * s)]
+    bud = ((9.6 * s, 27.2 * s), (5.6 * s, 23.8 * s), 1.6 * s)
+
+    def scene(x, y):
+        if inside_polygon(x, y, flap):
+            # The back of the folded corner: darker along the crease.
+            d = dist_segment(x, y, flap[0], flap[1])
+            if (x > right - px and y < bottom - fold + px) or d < px:
+                return NOTE_EDGE
+            if x > right - fold and x < right - fold + px or \
+               y > bottom - fold and y < bottom - fold + px:
+                return NOTE_EDGE
+            return mix(FLAP_TIP, FLAP_CREASE, d / (fold * 0.7071))
+        if not inside_polygon(x, y, body):
+            return None
+        if dist_polyline(x, y, body, closed=True) < px:
+            return NOTE_EDGE
+        paper = mix(NOTE_TOP, NOTE_BOTTOM, (y - top) / (bottom - top))
+
+        colour = paper
+        if dist_polyline(x, y, stem) < 0.7 * s + 0.3 or \
+           dist_polyline(x, y, twig) < 0.45 * s + 0.25:
+            colour = STEM
+        hit = petal(x, y, bud[0], bud[1], bud[2])
+        if hit is not None:
+            colour = mix(BUD, PETAL_SIDE_BASE, hit[0] * 0.8)
+        for base, tip, half, c_base, c_tip in petals:
+            hit = petal(x, y, base, tip, half)
+            if hit is None:
+                continue
+            t, across = hit
+            colour = mix(c_base, c_tip, (t - 0.15) / 0.8)
+            # a darker rim keeps overlapping petals apart
+            if abs(across) > 0.8:
+                colour = mix(colour, PETAL_VEIN, 0.45)
+        return colour
+
+    return scene
+
+
+def fade(colour):
+    """Washed-out version of a colour: mostly desaturated, pushed to white."""
+    h, l, sat = colorsys.rgb_to_hls(*(c / 255.0 for c in colour))
+    r, g, b = colorsys.hls_to_rgb(h, l, sat * 0.35)
+    grey = (r * 255.0, g * 255.0, b * 255.0)
+    light = mix(grey, (255.0, 255.0, 255.0), 0.5)
+    return tuple(int(math.floor(v + 0.5)) for v in light)
+
+
+# --------------------------------------------------------------------------
+# Caption buttons, 15x15 on an opaque light face.
+
+
+def button_frame(x, y):
+    """A one pixel frame with its corner pixels cut off; None inside it."""
+    column, row = int(x), int(y)
+    on_x = column in (0, 14)
+    on_y = row in (0, 14)
+    if on_x and on_y:
+        return BTN_FACE
+    if on_x or on_y:
+        return BTN_FRAME
+    return None
+
+
+def resize_scene():
+    tray = [(3.5, 8.0), (3.5, 11.5), (11.5, 11.5), (11.5, 8.0)]
+    chevron = [(4.6, 3.9), (7.5, 6.8), (10.4, 3.9)]
+
+    def scene(x, y):
+        frame = button_frame(x, y)
+        if frame is not None:
+            return frame
+        if dist_polyline(x, y, tray) < 0.55:
+            return BTN_INK
+        if 3.5 < x < 11.5 and 9.5 < y < 11.5:
+            return BTN_TRAY
+        if dist_polyline(x, y, chevron) < 0.7:
+            return BTN_INK
+        return BTN_FACE
+
+    return scene
+
+
+def hide_scene():
+    # A closed eye: the lid as a downward curve with three short lashes.
+    def lid_point(u):
+        return 7.5 + 5.0 * u, 5.6 + 2.4 * (1.0 - u * u)
+
+    lid = [lid_point(i / 12.0 - 1.0) for i in range(25)]
+    lashes = []
+    for u in (-0.62, 0.0, 0.62):
+        x0, y0 = lid_point(u)
+        # along the outward normal of the curve
+        nx, ny = 4.8 * u / 5.0, 1.0
+        norm = math.hypot(nx, ny)
+        lashes.append(((x0, y0), (x0 + 2.4 * nx / norm, y0 + 2.4 * ny / norm)))
+
+    def scene(x, y):
+        frame = button_frame(x, y)
+        if frame is not None:
+            return frame
+        if dist_polyline(x, y, lid) < 0.65:
+            return BTN_INK
+        for a, b in lashes:
+            if dist_segment(x, y, a, b) < 0.5:
+                return BTN_INK
+        return BTN_FACE
+
+    return scene
+
+
+def to_red(colour):
+    """Moves a colour to the red hue while keeping its lightness."""
+    if colour == BTN_FACE:
+        return colour
+    _h, l, sat = colorsys.rgb_to_hls(*(c / 255.0 for c in colour))
+    r, g, b = colorsys.hls_to_rgb(0.0, l, max(sat, 0.75))
+    return tuple(int(math.floor(v * 255.0 + 0.5)) for v in (r, g, b))
+
+
+# --------------------------------------------------------------------------
+# XPM output
+
+# Pixel characters: printable ASCII without the quote and backslash that would
+# need escaping inside a C string, and without '?' to stay clear of trigraphs.
+XPM_CHARS = "".join(chr(c) for c in range(33, 127) if chr(c) not in "\"\\?")
+
+
+def xpm_text(name, rows):
+    height = len(rows)
+    width = len(rows[0])
+    counts = {}
+    for row in rows:
+        for c in row:
+            counts[c] = counts.get(c, 0) + 1
+    colours = sorted((c for c in counts if c is not None),
+                     key=lambda c: (-counts[c], c))
+    has_none = None in counts
+    total = len(colours) + (1 if has_none else 0)
+    cpp = 1
+    while len(XPM_CHARS) ** cpp < total:
+        cpp += 1
+
+    def code(index):
+        out = ""
+        for _ in range(cpp):
+            out = XPM_CHARS[index % len(XPM_CHARS)] + out
+            index //= len(XPM_CHARS)
+        return out
+
+    keys = {}
+    lines = []
+    if has_none:
+        keys[None] = " " * cpp
+        lines.append('"%s c None",' % keys[None])
+    for i, c in enumerate(colours):
+        keys[c] = code(i)
+        lines.append('"%s c #%02X%02X%02X",' % ((keys[c],) + c))
+
+    out = ["/* XPM */",
+           "/* Generated by scripts/draw_images.py - do not edit. */",
+           "static const char* const %s_xpm[] = {" % name,
+           "/* columns rows colors chars-per-pixel */",
+           '"%d %d %d %d",' % (width, height, total, cpp),
+           ] + lines + ["/* pixels */"]
+    for y, row in enumerate(rows):
+        sep = "," if y + 1 < height else ""
+        out.append('"%s"%s' % ("".join(keys[c] for c in row), sep))
+    out.append("};")
+    return "\n".join(out) + "\n"
+
+
+def build_images():
+    icon16 = render(16, 16, icon_scene(16))
+    resize = render(15, 15, resize_scene())
+    return [
+        ("app_icon32", render(32, 32, icon_scene(32))),
+        ("app_icon16", icon16),
+        ("app_icon16fade", map_colours(icon16, fade)),
+        ("btn_resize", resize),
+        ("btn_resize_full", map_colours(resize, to_red)),
+        ("btn_hide", render(15, 15, hide_scene())),
+    ]
+
+
+def main(argv):
+    default_out = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                               os.pardir, "res")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default=default_out,
+                        help="directory for the .xpm files (default: res/)")
+    parser.add_argument("--check", action="store_true",
+                        help="only compare with the existing files")
+    args = parser.parse_args(argv)
+    out_dir = os.path.normpath(args.out)
+
+    stale = []
+    for name, rows in build_images():
+        text = xpm_text(name, rows)
+        path = os.path.join(out_dir, name + ".xpm")
+        if args.check:
+            try:
+                with open(path, "r", encoding="ascii", newline="") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != text:
+                stale.append(path)
+            continue
+        os.makedirs(out_dir, exist_ok=True)
+        with open(path, "w", encoding="ascii", newline="\n") as f:
+            f.write(text)
+
+    if stale:
+        for path in stale:
+            print("out of date: %s" % path, file=sys.stderr)
+        print("run scripts/draw_images.py to regenerate", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,195 @@
+// The program as a process, and its start-up logging in this process.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/AppLog.h"
+#include "app/InstanceLock.h"
+#include "tests/WxTest.h"
+
+namespace {
+
+std::string ReadFile(const wxString& path)
+{
+    std::ifstream in(path.utf8_str().data(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program in `dir` (also its runtime folder, so that tests never
+// meet a real user's lock) and answers its exit status; its output lands in
+// dir/out.txt.
+int RunProgram(const wxString& dir, const std::string& args)
+{
+    const std::string command = "cd '" + std::string(dir.utf8_str()) +
+                                "' && XDG_RUNTIME_DIR='" + std::string(dir.utf8_str()) +
+                                "' timeout 30 '" MOKURENP_EXE "' " + args + " > out.txt 2>&1";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Starts the program in the background in `dir`; answers its process id.
+pid_t StartProgram(const wxString& dir, const char* arg = nullptr)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.utf8_str().data()) != 0)
+            _exit(127);
+        setenv("XDG_RUNTIME_DIR", dir.utf8_str().data(), 1);
+        execl(MOKURENP_EXE, MOKURENP_EXE, arg, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Top-level windows on the X server whose title is `title`.
+int CountWindowsTitled(const wxString& title)
+{
+    wxArrayString lines, errors;
+    wxExecute("xwininfo -root -tree", lines, errors, wxEXEC_SYNC);
+    int n = 0;
+    for (const wxString& line : lines)
+        if (line.Contains("\"" + title + "\""))
+            ++n;
+    return n;
+}
+
+// Every file in `dir` with its size and modification time.
+std::string Snapshot(const wxString& dir)
+{
+    wxArrayString files;
+    wxDir::GetAllFiles(dir, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    files.Sort();
+    std::string s;
+    for (const wxString& f : files) {
+        wxFileName fn(f);
+        s += std::string(f.utf8_str()) + " " + std::to_string(fn.GetSize().ToULong()) + " " +
+             std::to_string(fn.GetModificationTime().GetValue().GetValue()) + "\n";
+    }
+    return s;
+}
+
+void Stop(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+TEST(Program, AnyArgumentButTheSwitchGivesTheUsageAndFails)
+{
+    wxtest::TempWorkDir dir;
+    for (const char* args : {"foo", "-bogus", "--help"}) {
+        SCOPED_TRACE(args);
+        EXPECT_NE(RunProgram(dir.Path(), args), 0);
+        EXPECT_NE(ReadFile(dir.Path() + "/out.txt").find("Usage"), std::string::npos);
+    }
+    EXPECT_FALSE(wxFileExists(dir.Path() + "/settings.txt"));
+}
+
+TEST(Program, SecondStartStepsAsideQuietly)
+{
+    wxtest::TempWorkDir dir;
+    const wxString title(L"コントロールパレット");
+    const int before = CountWindowsTitled(title);
+    const pid_t first = StartProgram(dir.Path());
+    ASSERT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
+
+    const std::string files = Snapshot(dir.Path());
+    // Even with the switch, the second start opens no log window.
+    const int logWindows = CountWindowsTitled("Log window");
+    EXPECT_EQ(RunProgram(dir.Path(), "-logwindow > /dev/null"), 0);
+    EXPECT_EQ(CountWindowsTitled(title), before + 1);
+    EXPECT_EQ(CountWindowsTitled("Log window"), logWindows);
+    EXPECT_EQ(Snapshot(dir.Path()), files);
+    Stop(first);
+
+    // A lock left by a process that died is no lock.
+    EXPECT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before; }));
+    const pid_t again = StartProgram(dir.Path());
+    EXPECT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
+    Stop(again);
+}
+
+TEST(Program, LogWindowSwitchOpensTheLogWindow)
+{
+    wxtest::TempWorkDir dir;
+    const int before = CountWindowsTitled("Log window");
+    const pid_t pid = StartProgram(dir.Path(), "-logwindow");
+    EXPECT_TRUE(
+        wxtest::WaitFor([&] { return CountWindowsTitled("Log window") == before + 1; }, 20000));
+    Stop(pid);
+}
+
+TEST(InstanceLockTest, HeldPerNameUntilReleased)
+{
+    wxtest::TempWorkDir dir;
+    {
+        InstanceLock first;
+        ASSERT_TRUE(first.Acquire("mokurenp - kim", dir.Path()));
+        InstanceLock second;
+        EXPECT_FALSE(second.Acquire("mokurenp - kim", dir.Path()));
+        EXPECT_TRUE(second.IsAnotherRunning());
+        // Another user, or a copy of the program under another file name.
+        InstanceLock otherUser, otherFile;
+        EXPECT_TRUE(otherUser.Acquire("mokurenp - lee", dir.Path()));
+        EXPECT_TRUE(otherFile.Acquire("notes - kim", dir.Path()));
+    }
+    InstanceLock afterwards;
+    EXPECT_TRUE(afterwards.Acquire("mokurenp - kim", dir.Path()));
+}
+
+TEST(StartupLog, DateLineCountsMonthsFromZero)
+{
+    EXPECT_EQ(FormatDateLine(wxDateTime(14, wxDateTime::Mar, 2004, 15, 30)), "y:2004/m:2/d:14");
+    EXPECT_EQ(FormatDateLine(wxDateTime(1, wxDateTime::Jan, 2027)), "y:2027/m:0/d:1");
+    EXPECT_EQ(FormatDateLine(wxDateTime(31, wxDateTime::Dec, 2026, 23, 59)), "y:2026/m:11/d:31");
+}
+
+TEST(StartupLog, LogWindowShowsTheStartupLinesFirst)
+{
+    wxLog* previous = wxLog::GetActiveTarget();
+    wxLog* window = OpenLogWindow();
+    auto* logWindow = dynamic_cast<wxLogWindow*>(window);
+    ASSERT_NE(logWindow, nullptr);
+    wxFrame* frame = logWindow->GetFrame();
+    EXPECT_EQ(frame->GetTitle(), "Log window");
+    EXPECT_TRUE(frame->IsShown());
+
+    LogStartupLines("notes - kim", wxDateTime(14, wxDateTime::Mar, 2004, 9, 0));
+    wxLog::FlushActive();
+    wxTextCtrl* text = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if ((text = dynamic_cast<wxTextCtrl*>(child)))
+            break;
+    ASSERT_NE(text, nullptr);
+    const wxString shown = text->GetValue();
+    const size_t started = shown.find("app started.");
+    const size_t name = shown.find("notes - kim");
+    const size_t date = shown.find("y:2004/m:2/d:14");
+    ASSERT_NE(started, wxString::npos);
+    ASSERT_NE(name, wxString::npos);
+    ASSERT_NE(date, wxString::npos);
+    EXPECT_LT(started, name);
+    EXPECT_LT(name, date);
+
+    wxLog::SetActiveTarget(previous);
+    delete window;
+    wxtest::Pump();
+}

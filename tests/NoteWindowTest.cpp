@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "app/Labels.h"
+#include "app/ids.h"
+#include "note/Tag.h"
+#include "palette/MyFrame.h"
+#include "tests/WxTest.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+namespace {
+
+class NoteWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { recorder = new wxtest::EventRecorder; }
+
+    void TearDown() override
+    {
+        if (wxWindow* captured = wxWindow::GetCapture())
+            captured->ReleaseMouse();
+        for (Tag* tag : *Tag::GetList())
+            tag->Close(true);
+        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        recorder->Destroy();
+        Pump();
+    }
+
+    // A shown free note at `pos`, there for real on the X server.
+    Tag* ShownNote(const wxPoint& pos)
+    {
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        tag->Show(true);
+        tag->MoveTo(pos);
+        EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
+        return tag;
+    }
+
+    // Where the X server has the note's window, not where the toolkit
+    // remembers it.
+    static wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
+
+    static wxWindow* TopLevelOf(wxWindow* win) { return wxGetTopLevelParent(win); }
+
+    wxtest::EventRecorder* recorder = nullptr;
+};
+
+void Drag(const wxPoint& from, const wxPoint& to)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    Pump();
+    sim.MouseDown();
+    Pump();
+    const int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        sim.MouseMove(from + (to - from) * i / steps);
+        Pump();
+    }
+    sim.MouseUp();
+    Pump();
+}
+
+} // namespace
+
+TEST_F(NoteWindow, NewNoteIsHiddenRegisteredFoldedAndAnnounced)
+{
+    auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    EXPECT_FALSE(tag->IsShown());
+    EXPECT_FALSE(TopLevelOf(tag)->IsShown());
+    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+    EXPECT_EQ(tag->GetLevel(), 0);
+    EXPECT_EQ(tag->GetParent(), nullptr);
+    EXPECT_FALSE(tag->IsOpen());
+    EXPECT_EQ(tag->GetSize().x, 400);
+    EXPECT_GT(tag->GetClipHeight(), 0);
+    EXPECT_EQ(tag->GetSize().y, 400 - tag->GetClipHeight());
+    // The holder fits the note exactly.
+    EXPECT_EQ(TopLevelOf(tag)->GetClientSize(), tag->GetSize());
+
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_ADDED, tag), 0) << "queued, not sent";
+    Pump();
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_ADDED, tag), 1);
+}
+
+TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
+{
+    Tag* a = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    Tag* b = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    Tag* c = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    EXPECT_EQ(b->GetId(), a->GetId() + 1);
+    EXPECT_EQ(c->GetId(), a->GetId() + 2);
+
+    a->Close(true);
+    c->Close(true);
+    // Destruction waits until the current event has been handled.
+    EXPECT_TRUE(Tag::GetList()->Contains(a));
+    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, a), 1);
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, c), 1);
+
+    const int lastId = c->GetId();
+    Tag* d = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    EXPECT_EQ(d->GetId(), lastId + 1);
+    ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
+    EXPECT_EQ(Tag::GetList()->Item(0), b);
+    EXPECT_EQ(Tag::GetList()->Item(1), d);
+}
+
+TEST_F(NoteWindow, ShowAndStayOnTopActOnTheHolder)
+{
+    Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    wxWindow* holder = TopLevelOf(tag);
+
+    EXPECT_TRUE(tag->Show(true));
+    EXPECT_TRUE(tag->IsShown());
+    EXPECT_TRUE(holder->IsShown());
+    EXPECT_FALSE(tag->Show(true)) << "already shown";
+    EXPECT_TRUE(tag->Show(false));
+    EXPECT_FALSE(holder->IsShown());
+    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+
+    EXPECT_FALSE(tag->IsStayOnTop());
+    tag->StayOnTop(true);
+    EXPECT_TRUE(tag->IsStayOnTop());
+    EXPECT_TRUE(holder->HasFlag(wxSTAY_ON_TOP));
+    tag->StayOnTop(true);
+    EXPECT_TRUE(holder->HasFlag(wxSTAY_ON_TOP));
+    tag->StayOnTop(false);
+    EXPECT_FALSE(tag->IsStayOnTop());
+    EXPECT_FALSE(holder->HasFlag(wxSTAY_ON_TOP));
+}
+
+TEST_F(NoteWindow, FreeNoteHasNoTitleBarAndStandsWhereItWasMoved)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    EXPECT_EQ(tag->GetScreenPosition(), wxPoint(200, 150));
+
+    // The window manager frames the holder without any decoration.
+    EXPECT_EQ(wxtest::XProperty(TopLevelOf(tag), "_NET_FRAME_EXTENTS"),
+              "_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0");
+
+    tag->MoveTo(wxPoint(260, 310));
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == wxPoint(260, 310); }));
+    EXPECT_EQ(tag->GetScreenPosition(), wxPoint(260, 310));
+}
+
+TEST_F(NoteWindow, BorderDragResizesAFreeNote)
+{
+    struct Case
+    {
+        const char* what;
+        // Grab point relative to the note's rectangle (negative counts from
+        // the right or bottom edge), how far to drag, and the expected change
+        // of the rectangle.
+        int grabX, grabY, dx, dy;
+        int moveX, moveY, growW, growH;
+    } cases[] = {
+        {"right edge", -2, 50, 60, 9, 0, 0, 60, 0},
+        {"left edge", 1, 50, -50, 9, -50, 0, 50, 0},
+        {"bottom right corner", -1, -1, 30, 40, 0, 0, 30, 40},
+        {"top edge", 200, 1, 7, -25, 0, -25, 0, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tag* tag = ShownNote(wxPoint(300, 200));
+        tag->Split(true);
+        const wxRect before = tag->GetNoteScreenRect();
+        const wxPoint grab(before.x + (c.grabX < 0 ? before.width + c.grabX : c.grabX),
+                           before.y + (c.grabY < 0 ? before.height + c.grabY : c.grabY));
+        Drag(grab, grab + wxPoint(c.dx, c.dy));
+        const wxRect expected(before.x + c.moveX, before.y + c.moveY, before.width + c.growW,
+                              before.height + c.growH);
+        EXPECT_TRUE(WaitFor([&] { return tag->GetNoteScreenRect() == expected; }))
+            << "got " << tag->GetNoteScreenRect().x << "," << tag->GetNoteScreenRect().y << " "
+            << tag->GetNoteScreenRect().width << "x" << tag->GetNoteScreenRect().height;
+        EXPECT_EQ(TopLevelOf(tag)->GetClientSize(), expected.GetSize());
+        EXPECT_FALSE(tag->HasCapture());
+        tag->Close(true);
+        Pump();
+    }
+}
+
+TEST_F(NoteWindow, BorderDragStopsAtTheMinimumSize)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    const wxRect before = tag->GetNoteScreenRect();
+    // Drag the left edge far past the right edge: the right edge stays put.
+    Drag(wxPoint(before.x + 1, before.y + 50), wxPoint(before.x + 700, before.y + 50));
+    const wxRect expected(before.GetRight() + 1 - 100, before.y, 100, before.height);
+    EXPECT_TRUE(WaitFor([&] { return tag->GetNoteScreenRect() == expected; }));
+}
+
+TEST_F(NoteWindow, NestedNoteReadsScreenPositionsAndResizesByItsBorder)
+{
+    Tag* holder = ShownNote(wxPoint(100, 100));
+    holder->Split(true);
+    holder->SetSize(500, 500);
+    Pump();
+    Tag* inner = ShownNote(wxPoint(700, 100));
+    const wxPoint areaOrigin = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
+    const wxPoint place = areaOrigin + wxPoint(20, 30);
+    inner->SetSize(200, 90);
+    inner->AttachToArea(holder->GetClipPanel(), place);
+    EXPECT_EQ(TopLevelOf(inner), TopLevelOf(holder));
+    EXPECT_EQ(inner->GetScreenPosition(), place);
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(inner) == place; }));
+
+    Drag(place + wxPoint(199, 45), place + wxPoint(239, 45));
+    EXPECT_TRUE(WaitFor([&] { return inner->GetSize() == wxSize(240, 90); }));
+    EXPECT_EQ(inner->GetScreenPosition(), place);
+    EXPECT_EQ(TopLevelOf(inner), TopLevelOf(holder)) << "still nested";
+
+    // Moving the holder carries the nested note along.
+    holder->MoveTo(wxPoint(150, 120));
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(inner) == place + wxPoint(50, 20); }));
+    EXPECT_EQ(inner->GetScreenPosition(), place + wxPoint(50, 20));
+}
+
+TEST_F(NoteWindow, StayOnTopIsKeptWhileNestedAndComesBackWithANewHolder)
+{
+    Tag* holder = ShownNote(wxPoint(100, 100));
+    holder->Split(true);
+    Tag* inner = ShownNote(wxPoint(600, 100));
+    inner->StayOnTop(true);
+    const wxPoint place = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(5, 5));
+    inner->AttachToArea(holder->GetClipPanel(), place);
+    EXPECT_TRUE(inner->IsStayOnTop());
+
+    inner->DetachToDesktop(wxPoint(640, 420));
+    wxWindow* newHolder = TopLevelOf(inner);
+    EXPECT_NE(newHolder, TopLevelOf(holder));
+    EXPECT_TRUE(newHolder->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(inner) == wxPoint(640, 420); }));
+    EXPECT_EQ(inner->GetScreenPosition(), wxPoint(640, 420));
+}
+
+TEST_F(NoteWindow, DestroyingANoteTakesEveryNoteNestedInIt)
+{
+    Tag* outer = ShownNote(wxPoint(100, 100));
+    outer->Split(true);
+    outer->SetSize(500, 500);
+    Tag* middle = ShownNote(wxPoint(700, 100));
+    middle->Split(true);
+    Tag* inner = ShownNote(wxPoint(700, 500));
+    Tag* bystander = ShownNote(wxPoint(700, 700));
+    middle->AttachToArea(outer->GetClipPanel(),
+                         Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(10, 10)));
+    inner->AttachToArea(middle->GetClipPanel(),
+                        Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(10, 10)));
+    Pump();
+    recorder->Clear();
+
+    outer->Close(true);
+    EXPECT_EQ(Tag::GetList()->GetCount(), 4u) << "destruction is deferred";
+    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    EXPECT_EQ(Tag::GetList()->Item(0), bystander);
+    for (Tag* gone : {outer, middle, inner})
+        EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, gone), 1);
+    EXPECT_EQ(recorder->Records().size(), 3u);
+}
+
+TEST_F(NoteWindow, ClosingANestedNoteLeavesItsHolder)
+{
+    Tag* outer = ShownNote(wxPoint(100, 100));
+    outer->Split(true);
+    Tag* inner = ShownNote(wxPoint(700, 100));
+    inner->AttachToArea(outer->GetClipPanel(),
+                        Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    inner->Close(true);
+    ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(inner); }));
+    EXPECT_TRUE(Tag::GetList()->Contains(outer));
+    EXPECT_TRUE(outer->GetClipPanel()->GetChildren().empty());
+    EXPECT_TRUE(outer->IsShown());
+}
+
+TEST_F(NoteWindow, JapaneseLabelsReadBackUnchanged)
+{
+    Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    EXPECT_EQ(tag->FindWindow(ID_BUTTON_RESIZE)->GetToolTipText(),
+              wxString(L"取り込みエリアの開閉"));
+    EXPECT_EQ(tag->FindWindow(ID_BUTTON_HIDE)->GetToolTipText(), wxString(L"非表示"));
+
+    auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+    EXPECT_EQ(palette->GetTitle(), wxString(L"コントロールパレット"));
+    palette->Destroy();
+}
