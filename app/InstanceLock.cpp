@@ -28,8 +28,8 @@ bool InstanceLock::Acquire(const wxString& name, const wxString& dir)
     wxString safe = name;
     safe.Replace("/", "_");
     const wxFileName path(dir.empty() ? DefaultDir() : dir, "." + safe + ".lock");
-    const wxScopedCharBuffer file = path.GetFullPath().fn_str();
-    _fd = ::open(file.data(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const wxString fullPath = path.GetFullPath();
+    _fd = ::open(fullPath.fn_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (_fd < 0)
         return true;
     if (::flock(_fd, LOCK_EX | LOCK_NB) == 0)

@@ -123,7 +123,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     SetSizer(frameSizer);
     Fit();
 
-    SetSize(400, 400);
+    SetNoteSize(wxSize(400, 400));
     SetSizeHints(kMinWidth, kMinHeight);
     Layout();
     _splitter->UpdateSize();
@@ -166,7 +166,7 @@ bool Tag::Show(bool show)
     const bool changed = wxPanel::Show(show);
     if (_holder) {
         if (show) {
-            _holder->ShowWithoutActivating();
+            _holder->ShowInPlace();
             _holder->Raise();
         } else {
             _holder->Hide();
@@ -221,7 +221,7 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
     const wxPoint onScreen = win->ClientToScreen(client);
     if (!holder)
         return onScreen;
-    return holder->GetPosition() + (onScreen - holder->ClientToScreen(wxPoint(0, 0)));
+    return holder->GetPlace() + (onScreen - holder->ClientToScreen(wxPoint(0, 0)));
 }
 
 wxPoint Tag::ScreenToWindow(const wxWindow* win, const wxPoint& screen)
@@ -233,7 +233,7 @@ void Tag::DoGetScreenPosition(int* x, int* y) const
 {
     wxPoint p;
     if (_holder)
-        p = _holder->GetPosition();
+        p = _holder->GetPlace();
     else
         p = WindowToScreen(wxPanel::GetParent(), wxPanel::GetPosition());
     if (x)
@@ -257,11 +257,21 @@ void Tag::MoveTo(const wxPoint& screenPos)
 void Tag::SetScreenRect(const wxRect& r)
 {
     if (_holder) {
-        _holder->SetSize(r.x, r.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
         _setClientPlace(r.GetSize());
+        _holder->SetPlace(r);
     } else {
         const wxPoint p = ScreenToWindow(wxPanel::GetParent(), r.GetPosition());
         wxPanel::SetSize(p.x, p.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+    }
+}
+
+void Tag::SetNoteSize(const wxSize& size)
+{
+    if (_holder) {
+        _setClientPlace(size);
+        _holder->SetWantedSize(size);
+    } else {
+        wxPanel::SetSize(size);
     }
 }
 
@@ -298,11 +308,8 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
     holder->Adopt(this);
     _setClientPlace(size);
     Thaw();
-    if (IsShown()) {
-        holder->ShowWithoutActivating();
-        // A window manager may place a frame itself when it first maps it.
-        holder->Move(screenPos);
-    }
+    if (IsShown())
+        holder->ShowInPlace();
 }
 
 // ---------------------------------------------------------------------------
@@ -321,12 +328,12 @@ void Tag::_split(bool open)
         const int whole = _splitter->GetSize().y;
         _splitter->Unsplit(_clipPanel);
         _clipHeight = whole - upper;
-        SetSize(size.x, size.y - _clipHeight);
+        SetNoteSize(wxSize(size.x, size.y - _clipHeight));
         Layout();
     } else if (open && !_splitter->IsSplit()) {
         const wxSize size = GetSize();
         const int upper = _panel->GetSize().y;
-        SetSize(size.x, _clipHeight + size.y);
+        SetNoteSize(wxSize(size.x, _clipHeight + size.y));
         Layout();
         _splitter->SplitHorizontally(_panel, _clipPanel, upper);
         _clipPanel->Show();
@@ -364,9 +371,6 @@ void Tag::_calcClipAreaSize()
 void Tag::OnSize(wxSizeEvent& event)
 {
     event.Skip();
-    // A free note and its holder always have the same size.
-    if (_holder && _holder->GetClientSize() != event.GetSize())
-        _holder->SetClientSize(event.GetSize());
     if (_clipPanel)
         _calcClipAreaSize();
 }
@@ -382,15 +386,21 @@ void Tag::OnLeftDown(wxMouseEvent& event)
     if (edges == NoteGeometry::kNone || HasCapture())
         return;
     _resizeEdges = edges;
-    _resizeStartPointer = wxGetMousePosition();
+    // Where the press happened: the pointer itself may have moved on by the
+    // time the press is handled.
+    _resizeStartPointer = WindowToScreen(this, pos);
     _resizeStartRect = GetNoteScreenRect();
     CaptureMouse();
 }
 
 void Tag::OnLeftUp(wxMouseEvent&)
 {
-    if (_resizeEdges)
-        _endResize();
+    if (!_resizeEdges)
+        return;
+    // The window manager may have answered an earlier step last; the release
+    // settles the note where the pointer ended.
+    _resizeToPointer();
+    _endResize();
 }
 
 void Tag::OnMouseMove(wxMouseEvent& event)
@@ -399,8 +409,12 @@ void Tag::OnMouseMove(wxMouseEvent& event)
         _updateBorderCursor(event.GetPosition());
         return;
     }
-    if (!event.LeftIsDown())
-        return;
+    if (event.LeftIsDown())
+        _resizeToPointer();
+}
+
+void Tag::_resizeToPointer()
+{
     const wxPoint delta = wxGetMousePosition() - _resizeStartPointer;
     const wxRect& s = _resizeStartRect;
     const wxSize minSize = GetMinSize();

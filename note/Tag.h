@@ -76,8 +76,11 @@ public:
     void StayOnTop(bool on);
     bool IsStayOnTop() const { return _stayOnTop; }
 
-    // Geometry in screen coordinates, free or nested.
+    // Geometry in screen coordinates, free or nested. Resize a note through
+    // these, not through the toolkit's SetSize, which would leave the holder
+    // of a free note behind.
     void MoveTo(const wxPoint& screenPos);
+    void SetNoteSize(const wxSize& size);
     void SetScreenRect(const wxRect& screenRect);
     wxRect GetNoteScreenRect() const { return wxRect(GetScreenPosition(), GetSize()); }
 
@@ -118,6 +121,7 @@ private:
     void _setClientPlace(const wxSize& size);
     void _holderGone() { _holder = nullptr; }
     void _updateBorderCursor(const wxPoint& pos);
+    void _resizeToPointer();
     void _endResize();
 
     void OnDoubleClick(wxMouseEvent& event);

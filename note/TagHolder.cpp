@@ -1,11 +1,18 @@
 #include "note/TagHolder.h"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include "note/Tag.h"
 #include "res/Images.h"
 
 TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& size, bool stayOnTop)
+    // No border hides the decorations; the resize flag keeps GTK from fixing
+    // the window's size at the size it has when it is first shown.
     : wxFrame(nullptr, wxID_ANY, title, pos, size,
-              wxBORDER_NONE | wxFRAME_NO_TASKBAR | (stayOnTop ? wxSTAY_ON_TOP : 0))
+              wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | (stayOnTop ? wxSTAY_ON_TOP : 0)),
+      _place(pos == wxDefaultPosition ? wxPoint(0, 0) : pos), _wantedSize(GetClientSize())
 {
     SetIcons(LoadAppIconBundle());
     Bind(wxEVT_SIZE, &TagHolder::OnSize, this);
@@ -24,11 +31,85 @@ void TagHolder::Adopt(Tag* note)
     _note = note;
 }
 
+namespace {
+#ifdef __WXGTK__
+bool IsMappedWindow(const wxWindow* win)
+{
+    GtkWidget* widget = win->GetHandle();
+    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget);
+}
+
+// GTK hands a position set before mapping to the window manager as the
+// user's choice; the toolkit skips the call when the position did not change.
+void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
+{
+    gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
+}
+#else
+bool IsMappedWindow(const wxWindow* win)
+{
+    return win->IsShownOnScreen();
+}
+void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
+{
+    win->Move(pos);
+}
+#endif
+} // namespace
+
+void TagHolder::ShowInPlace()
+{
+    if (IsShown())
+        return;
+    PinPosition(this, _place);
+    ShowWithoutActivating();
+}
+
+bool TagHolder::IsMapped() const
+{
+    return IsMappedWindow(this);
+}
+
+wxPoint TagHolder::GetPlace() const
+{
+    return _place;
+}
+
+void TagHolder::SetPlace(const wxRect& rect)
+{
+    const bool moves = _place != rect.GetPosition();
+    // The toolkit skips a move to the place it believes the window has,
+    // and that belief may be stale.
+    const bool skipped = moves && GetPosition() == rect.GetPosition();
+    _place = rect.GetPosition();
+    _wantedSize = rect.GetSize();
+    _resizeRetries = 0;
+    SetSize(rect.x, rect.y, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
+    if (skipped && IsMapped())
+        PinPosition(this, _place);
+}
+
+
+
+void TagHolder::SetWantedSize(const wxSize& size)
+{
+    _wantedSize = size;
+    _resizeRetries = 0;
+    SetClientSize(size);
+}
+
 void TagHolder::OnSize(wxSizeEvent& event)
 {
-    if (_note)
-        _note->_setClientPlace(GetClientSize());
     event.Skip(false);
+    if (GetClientSize() != _wantedSize && _resizeRetries < 3) {
+        ++_resizeRetries;
+        CallAfter([this] {
+            if (GetClientSize() != _wantedSize)
+                SetClientSize(_wantedSize);
+        });
+    }
+    if (_note)
+        _note->_setClientPlace(_wantedSize);
 }
 
 void TagHolder::OnActivate(wxActivateEvent&)

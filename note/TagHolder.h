@@ -18,10 +18,34 @@ public:
     // The note has moved elsewhere; the holder only waits to be destroyed.
     void Release() { _note = nullptr; }
 
+    // Shows the holder at its place without activating it. The place is
+    // given to the window manager as one the user chose, so that the manager
+    // does not place the window itself when it maps it.
+    void ShowInPlace();
+
+    // The holder's place on the screen, as the program gave it. Only the
+    // program moves a note's holder; the toolkit's own record of a frame
+    // without decorations is overwritten by the window manager's configure
+    // events, and the X server's answer is unsettled while a window is
+    // being mapped.
+    wxPoint GetPlace() const;
+    void SetPlace(const wxRect& rect);
+    // The size the program gave the holder; the note always has it.
+    wxSize GetWantedSize() const { return _wantedSize; }
+    void SetWantedSize(const wxSize& size);
+
 private:
     void OnSize(wxSizeEvent& event);
     void OnActivate(wxActivateEvent& event);
     void OnClose(wxCloseEvent& event);
 
+    bool IsMapped() const;
+
     Tag* _note = nullptr;
+    wxPoint _place;
+    // GTK may answer a quick series of resizes with a stale size last; the
+    // holder then asks again for the size it was given, a few times at most,
+    // so that it cannot fight the window manager for ever.
+    wxSize _wantedSize;
+    int _resizeRetries = 0;
 };

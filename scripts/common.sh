@@ -7,15 +7,17 @@ set -euo pipefail
 MOKURENP_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export MOKURENP_ROOT
 
-# Debian packages needed to build the program and its tests.
-# (These lists are used by the scripts that source this file.)
+# Debian packages needed to build the program and its tests (libgtk-3-dev:
+# the build asks pkg-config for gtk+-3.0, which libwxgtk3.2-dev does not pull
+# in). These lists are used by the scripts that source this file.
 # shellcheck disable=SC2034
 MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # Needed to show the Japanese user interface.
 # shellcheck disable=SC2034
 MOKURENP_RUN_PKGS=(fonts-noto-cjk)
-# Needed to run the GUI tests under a virtual X server.
-MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11)
+# Needed to run the GUI tests under a virtual X server (x11-utils gives
+# xdpyinfo and xprop; trayer is a system tray for the tray icon).
+MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }
@@ -192,12 +194,19 @@ mk_start_virtual_x() {
             break
         fi
         if ((rc == 2)); then
-            # Xvfb exited, most likely because another one grabbed the
-            # number between the check and the start: try the next one.
             wait "$MK_XVFB_PID" 2>/dev/null || true
             MK_XVFB_PID=""
-            mk_warn "Xvfb on $MK_X_DISPLAY exited early; trying another display number"
-            continue
+            # Another server may have taken the number between the check
+            # and the start: then try the next one. Any other failure ends
+            # the attempt.
+            if [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] \
+                || grep -q 'already active' "$MK_X_TMPDIR/xvfb.log"; then
+                mk_warn "display $MK_X_DISPLAY was taken meanwhile; trying another number"
+                continue
+            fi
+            mk_warn "Xvfb on $MK_X_DISPLAY exited at once; its log:"
+            cat "$MK_X_TMPDIR/xvfb.log" >&2 || true
+            mk_die "could not start a virtual X server"
         fi
         mk_warn "Xvfb on $MK_X_DISPLAY did not answer within 20 s; its log:"
         cat "$MK_X_TMPDIR/xvfb.log" >&2 || true

@@ -30,26 +30,40 @@ std::string ReadFile(const wxString& path)
     return s.str();
 }
 
-// Runs the program in `dir` (also its runtime folder, so that tests never
-// meet a real user's lock) and answers its exit status; its output lands in
-// dir/out.txt.
-int RunProgram(const wxString& dir, const std::string& args)
+// A notes folder "work" and a runtime folder "run" (so that tests never meet
+// a real user's lock) inside a fresh temporary folder.
+struct Folders
 {
-    const std::string command = "cd '" + std::string(dir.utf8_str()) +
-                                "' && XDG_RUNTIME_DIR='" + std::string(dir.utf8_str()) +
-                                "' timeout 30 '" MOKURENP_EXE "' " + args + " > out.txt 2>&1";
+    wxtest::TempWorkDir top;
+    wxString work = top.Path() + "/work";
+    wxString run = top.Path() + "/run";
+    Folders()
+    {
+        wxMkdir(work);
+        wxMkdir(run);
+    }
+};
+
+// Runs the program in the notes folder and answers its exit status; what it
+// printed lands in run/out.txt.
+int RunProgram(const Folders& f, const std::string& args)
+{
+    const std::string command = "cd '" + std::string(f.work.utf8_str()) +
+                                "' && XDG_RUNTIME_DIR='" + std::string(f.run.utf8_str()) +
+                                "' timeout 30 '" MOKURENP_EXE "' " + args + " > '" +
+                                std::string(f.run.utf8_str()) + "/out.txt' 2>&1";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-// Starts the program in the background in `dir`; answers its process id.
-pid_t StartProgram(const wxString& dir, const char* arg = nullptr)
+// Starts the program in the background; answers its process id.
+pid_t StartProgram(const Folders& f, const char* arg = nullptr)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.utf8_str().data()) != 0)
+        if (chdir(f.work.utf8_str().data()) != 0)
             _exit(127);
-        setenv("XDG_RUNTIME_DIR", dir.utf8_str().data(), 1);
+        setenv("XDG_RUNTIME_DIR", f.run.utf8_str().data(), 1);
         execl(MOKURENP_EXE, MOKURENP_EXE, arg, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -94,44 +108,44 @@ void Stop(pid_t pid)
 
 TEST(Program, AnyArgumentButTheSwitchGivesTheUsageAndFails)
 {
-    wxtest::TempWorkDir dir;
+    Folders f;
     for (const char* args : {"foo", "-bogus", "--help"}) {
         SCOPED_TRACE(args);
-        EXPECT_NE(RunProgram(dir.Path(), args), 0);
-        EXPECT_NE(ReadFile(dir.Path() + "/out.txt").find("Usage"), std::string::npos);
+        EXPECT_NE(RunProgram(f, args), 0);
+        EXPECT_NE(ReadFile(f.run + "/out.txt").find("Usage"), std::string::npos);
     }
-    EXPECT_FALSE(wxFileExists(dir.Path() + "/settings.txt"));
+    EXPECT_FALSE(wxFileExists(f.work + "/settings.txt"));
 }
 
 TEST(Program, SecondStartStepsAsideQuietly)
 {
-    wxtest::TempWorkDir dir;
+    Folders f;
     const wxString title(L"コントロールパレット");
     const int before = CountWindowsTitled(title);
-    const pid_t first = StartProgram(dir.Path());
+    const pid_t first = StartProgram(f);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
 
-    const std::string files = Snapshot(dir.Path());
+    const std::string files = Snapshot(f.work);
     // Even with the switch, the second start opens no log window.
     const int logWindows = CountWindowsTitled("Log window");
-    EXPECT_EQ(RunProgram(dir.Path(), "-logwindow > /dev/null"), 0);
+    EXPECT_EQ(RunProgram(f, "-logwindow"), 0);
     EXPECT_EQ(CountWindowsTitled(title), before + 1);
     EXPECT_EQ(CountWindowsTitled("Log window"), logWindows);
-    EXPECT_EQ(Snapshot(dir.Path()), files);
+    EXPECT_EQ(Snapshot(f.work), files);
     Stop(first);
 
     // A lock left by a process that died is no lock.
     EXPECT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before; }));
-    const pid_t again = StartProgram(dir.Path());
+    const pid_t again = StartProgram(f);
     EXPECT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
     Stop(again);
 }
 
 TEST(Program, LogWindowSwitchOpensTheLogWindow)
 {
-    wxtest::TempWorkDir dir;
+    Folders f;
     const int before = CountWindowsTitled("Log window");
-    const pid_t pid = StartProgram(dir.Path(), "-logwindow");
+    const pid_t pid = StartProgram(f, "-logwindow");
     EXPECT_TRUE(
         wxtest::WaitFor([&] { return CountWindowsTitled("Log window") == before + 1; }, 20000));
     Stop(pid);

@@ -36,8 +36,8 @@ protected:
     Tag* ShownNote(const wxPoint& pos)
     {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->Show(true);
         tag->MoveTo(pos);
+        tag->Show(true);
         EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
         return tag;
     }
@@ -201,12 +201,12 @@ TEST_F(NoteWindow, NestedNoteReadsScreenPositionsAndResizesByItsBorder)
 {
     Tag* holder = ShownNote(wxPoint(100, 100));
     holder->Split(true);
-    holder->SetSize(500, 500);
+    holder->SetNoteSize(wxSize(500, 500));
     Pump();
     Tag* inner = ShownNote(wxPoint(700, 100));
     const wxPoint areaOrigin = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
     const wxPoint place = areaOrigin + wxPoint(20, 30);
-    inner->SetSize(200, 90);
+    inner->SetNoteSize(wxSize(200, 90));
     inner->AttachToArea(holder->GetClipPanel(), place);
     EXPECT_EQ(TopLevelOf(inner), TopLevelOf(holder));
     EXPECT_EQ(inner->GetScreenPosition(), place);
@@ -245,7 +245,7 @@ TEST_F(NoteWindow, DestroyingANoteTakesEveryNoteNestedInIt)
 {
     Tag* outer = ShownNote(wxPoint(100, 100));
     outer->Split(true);
-    outer->SetSize(500, 500);
+    outer->SetNoteSize(wxSize(500, 500));
     Tag* middle = ShownNote(wxPoint(700, 100));
     middle->Split(true);
     Tag* inner = ShownNote(wxPoint(700, 500));
