@@ -19,5 +19,8 @@ void LogStartupLines(const wxString& instanceName, const wxDateTime& today)
 
 wxLog* OpenLogWindow()
 {
+    // The window passes every message on to the standard error stream. The
+    // toolkit's default target would show each trace line in a message box.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     return new wxLogWindow(nullptr, Labels::kLogWindowTitle, true, true);
 }

@@ -14,5 +14,5 @@ wxString FormatDateLine(const wxDateTime& day);
 void LogStartupLines(const wxString& instanceName, const wxDateTime& today);
 
 // A shown window titled "Log window" that passes every message on to the
-// target that was active before it.
+// standard error stream; it becomes the active target.
 wxLog* OpenLogWindow();

@@ -178,7 +178,6 @@ TEST(StartupLog, DateLineCountsMonthsFromZero)
 
 TEST(StartupLog, LogWindowShowsTheStartupLinesFirst)
 {
-    wxLog* previous = wxLog::GetActiveTarget();
     wxLog* window = OpenLogWindow();
     auto* logWindow = dynamic_cast<wxLogWindow*>(window);
     ASSERT_NE(logWindow, nullptr);
@@ -203,7 +202,7 @@ TEST(StartupLog, LogWindowShowsTheStartupLinesFirst)
     EXPECT_LT(started, name);
     EXPECT_LT(name, date);
 
-    wxLog::SetActiveTarget(previous);
+    wxLog::SetActiveTarget(nullptr);
     delete window;
     wxtest::Pump();
 }

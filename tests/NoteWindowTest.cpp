@@ -96,6 +96,7 @@ TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
     Tag* c = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     EXPECT_EQ(b->GetId(), a->GetId() + 1);
     EXPECT_EQ(c->GetId(), a->GetId() + 2);
+    const int lastId = c->GetId();
 
     a->Close(true);
     c->Close(true);
@@ -105,7 +106,6 @@ TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, a), 1);
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, c), 1);
 
-    const int lastId = c->GetId();
     Tag* d = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     EXPECT_EQ(d->GetId(), lastId + 1);
     ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
