@@ -8,4 +8,9 @@ inline constexpr const wchar_t* kProductName = L"もくれんぷ";
 inline constexpr const wchar_t* kLogWindowTitle = L"Log window";
 inline constexpr const wchar_t* kFoldTooltip = L"取り込みエリアの開閉";
 inline constexpr const wchar_t* kHideTooltip = L"非表示";
+inline constexpr const wchar_t* kMenuStayOnTop = L"最前面表示(&T)";
+inline constexpr const wchar_t* kMenuDelete = L"削除(&D)";
+inline constexpr const wchar_t* kDeleteCaption = L"ウィンドウの削除";
+inline constexpr const wchar_t* kDeleteQuestion =
+    L"このウィンドウを削除しますか\n注意）このウィンドウの中に含まれるウィンドウも削除されます";
 } // namespace Labels

@@ -1,6 +1,15 @@
 #include "note/ButtonPanel.h"
 
-ButtonPanel::ButtonPanel(wxWindow* parent, wxWindow* note)
+#include "app/ids.h"
+#include "note/Tag.h"
+#include "note/TagContextMenu.h"
+
+wxBEGIN_EVENT_TABLE(ButtonPanel, wxPanel)
+    EVT_MOUSE_EVENTS(ButtonPanel::OnMouseEvent)
+    EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, ButtonPanel::OnCmdTag)
+wxEND_EVENT_TABLE()
+
+ButtonPanel::ButtonPanel(wxWindow* parent, Tag* note)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL),
       _tag(note), _bgColour(GetBackgroundColour())
 {
@@ -11,4 +20,30 @@ ButtonPanel::~ButtonPanel() = default;
 void ButtonPanel::RestoreBGColor()
 {
     SetBackgroundColour(_bgColour);
+}
+
+void ButtonPanel::OnMouseEvent(wxMouseEvent& event)
+{
+    if (event.RightUp()) {
+        TagContextMenu menu(_tag);
+        PopupMenu(&menu, event.GetPosition());
+        return;
+    }
+    ForwardMouseToNote(this, _tag, event);
+}
+
+void ButtonPanel::OnCmdTag(wxCommandEvent& event)
+{
+    ForwardNoteCommand(_tag, event.GetId());
+}
+
+void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event)
+{
+    // Both conversions ask the X server, so their offsets agree.
+    const wxPoint onNote = note->ScreenToClient(from->ClientToScreen(event.GetPosition()));
+    wxMouseEvent copy(event);
+    copy.SetPosition(onNote);
+    copy.SetEventObject(note);
+    copy.SetId(note->GetId());
+    note->GetEventHandler()->AddPendingEvent(copy);
 }

@@ -1,13 +1,16 @@
 // The plain part of a note's title strip, below the fold and hide buttons:
-// the note's handle, and what lights up when the note flashes.
+// the note's handle, and what lights up when the note flashes. Its mouse
+// input goes to the note; a right click opens the note's context menu.
 #pragma once
 
 #include <wx/panel.h>
 
+class Tag;
+
 class ButtonPanel : public wxPanel
 {
 public:
-    ButtonPanel(wxWindow* parent, wxWindow* note);
+    ButtonPanel(wxWindow* parent, Tag* note);
     ~ButtonPanel() override;
 
     // Puts the colour captured at creation back; the caller refreshes.
@@ -15,6 +18,15 @@ public:
     const wxColour& GetOwnColour() const { return _bgColour; }
 
 private:
-    wxWindow* _tag;
+    void OnMouseEvent(wxMouseEvent& event);
+    void OnCmdTag(wxCommandEvent& event);
+
+    Tag* _tag;
     wxColour _bgColour;
+
+    wxDECLARE_EVENT_TABLE();
 };
+
+// Queues a copy of `event`, which happened on `from`, to `note` with its
+// position in the note's client coordinates.
+void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event);

@@ -1,7 +1,12 @@
 #include "note/Tag.h"
 
 #include <wx/app.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/time.h>
+
+#include <algorithm>
 
 #include "app/Labels.h"
 #include "app/ids.h"
@@ -50,6 +55,8 @@ void TagClipPanel::OnMouseEvent(wxMouseEvent& event)
 
 TagList Tag::_tagList;
 int Tag::_idGen = 0;
+wxTimer* Tag::_timer[2] = {nullptr, nullptr};
+std::vector<Tag::FlashEnd> Tag::_flashEnds;
 
 wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_LEFT_DCLICK(Tag::OnDoubleClick)
@@ -60,6 +67,13 @@ wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_MOUSE_CAPTURE_LOST(Tag::OnCaptureLost)
     EVT_CLOSE(Tag::OnClose)
     EVT_SIZE(Tag::OnSize)
+    EVT_BUTTON(ID_BUTTON_RESIZE, Tag::OnButtonResize)
+    EVT_BUTTON(ID_BUTTON_HIDE, Tag::OnButtonHide)
+    EVT_MENU(CMD_STAY_ON_TOP, Tag::OnCmdStayOnTop)
+    EVT_MENU(CMD_DELETE_TAG, Tag::OnCmdDeleteTag)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_FLASH, Tag::OnFlash)
+    EVT_TIMER(wxID_ANY, Tag::OnTimer)
+    EVT_SPLITTER_SASH_POS_CHANGED(ID_TAG_SPLITTER, Tag::OnSashPosChanged)
 wxEND_EVENT_TABLE()
 
 Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
@@ -140,6 +154,7 @@ Tag::~Tag()
 {
     PostNoteEventToTop(wxEVT_MY_TAG_DELETED, this);
     _tagList.Remove(this);
+    _forgetFlashes(this);
 
     if (HasCapture())
         ReleaseMouse();
@@ -468,7 +483,133 @@ void Tag::OnClose(wxCloseEvent& event)
         Destroy();
         return;
     }
-    // Deleting a note on request asks the user first; until that question
-    // exists, a close that may be refused is refused.
+    wxMessageDialog question(nullptr, Labels::kDeleteQuestion, Labels::kDeleteCaption,
+                             wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        Destroy();
+        return;
+    case wxID_NO:
+        break;
+    default:
+        wxLogError("%s", "Unexpected wxMessageDialog return code!");
+        break;
+    }
     event.Veto();
+}
+
+void Tag::OnCmdDeleteTag(wxCommandEvent&)
+{
+    Close(false);
+}
+
+void Tag::OnCmdStayOnTop(wxCommandEvent&)
+{
+    StayOnTop(!IsStayOnTop());
+}
+
+void Tag::OnButtonResize(wxCommandEvent&)
+{
+    _split(!_splitter->IsSplit());
+}
+
+void Tag::OnButtonHide(wxCommandEvent&)
+{
+    Show(false);
+    PostNoteEventToTop(wxEVT_MY_TAG_HIDE, this);
+}
+
+void Tag::OnSashPosChanged(wxSplitterEvent& event)
+{
+    _clipHeight = _splitter->GetSize().y - event.GetSashPosition();
+    _calcClipAreaSize();
+}
+
+// ---------------------------------------------------------------------------
+// Flashing
+
+wxColour Tag::FlashColour()
+{
+    return wxTheColourDatabase->Find("ORANGE");
+}
+
+void Tag::Flash()
+{
+    PostNoteEvent(this, wxEVT_MY_FLASH, this);
+}
+
+void Tag::OnFlash(wxCommandEvent&)
+{
+    wxLogMessage("%s", "Tag::OnFlash - not flashing");
+    _buttonPanel->SetBackgroundColour(FlashColour());
+    _buttonPanel->Refresh(true);
+    _flashEnds.push_back({this, wxGetUTCTimeMillis() + kFlashMs, -1});
+    _armFlashTimers();
+}
+
+void Tag::OnTimer(wxTimerEvent& event)
+{
+    wxLogMessage("%s", "Tag::OnTimer");
+    // The end this timer waited for, and every other end that is due by now
+    // (those that found both timers busy), restore their strips.
+    const int fired = &event.GetTimer() == _timer[0] ? 0 : 1;
+    const wxLongLong now = wxGetUTCTimeMillis();
+    std::vector<Tag*> restore;
+    for (auto it = _flashEnds.begin(); it != _flashEnds.end();) {
+        if (it->timer == fired || (it->timer < 0 && it->due <= now)) {
+            restore.push_back(it->tag);
+            it = _flashEnds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Tag* tag : restore) {
+        tag->_buttonPanel->RestoreBGColor();
+        tag->_buttonPanel->Refresh(true);
+    }
+    _armFlashTimers();
+}
+
+void Tag::_armFlashTimers()
+{
+    for (int i = 0; i < 2; ++i) {
+        wxTimer& timer = _flashTimer(i);
+        if (timer.IsRunning())
+            continue;
+        // The oldest end that no timer waits for yet.
+        auto waiting = std::find_if(_flashEnds.begin(), _flashEnds.end(),
+                                    [](const FlashEnd& e) { return e.timer < 0; });
+        if (waiting == _flashEnds.end())
+            return;
+        waiting->timer = i;
+        const wxLongLong left = waiting->due - wxGetUTCTimeMillis();
+        timer.SetOwner(waiting->tag, wxID_ANY);
+        timer.StartOnce(std::max<long>(1, left.ToLong()));
+    }
+}
+
+wxTimer& Tag::_flashTimer(int i)
+{
+    if (!_timer[i])
+        _timer[i] = new wxTimer;
+    return *_timer[i];
+}
+
+void Tag::_forgetFlashes(Tag* tag)
+{
+    // A timer only ever waits for an end of the note that owns it.
+    for (wxTimer*& timer : _timer)
+        if (timer && timer->GetOwner() == tag)
+            timer->Stop();
+    _flashEnds.erase(std::remove_if(_flashEnds.begin(), _flashEnds.end(),
+                                    [tag](const FlashEnd& e) { return e.tag == tag; }),
+                     _flashEnds.end());
+    if (_tagList.IsEmpty()) {
+        for (wxTimer*& timer : _timer) {
+            delete timer;
+            timer = nullptr;
+        }
+        return;
+    }
+    _armFlashTimers();
 }

@@ -13,6 +13,9 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
+#include <wx/timer.h>
+
+#include <vector>
 
 #include "note/TagRegistry.h"
 
@@ -84,6 +87,12 @@ public:
     void SetScreenRect(const wxRect& screenRect);
     wxRect GetNoteScreenRect() const { return wxRect(GetScreenPosition(), GetSize()); }
 
+    // Queues a flash: the title strip turns the flash colour and comes back
+    // about 300 milliseconds later.
+    void Flash();
+    static wxColour FlashColour();
+    static constexpr int kFlashMs = 300;
+
     // Take-in area.
     bool IsOpen() const;
     void Split(bool open) { _split(open); }
@@ -132,6 +141,26 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnButtonResize(wxCommandEvent& event);
+    void OnButtonHide(wxCommandEvent& event);
+    void OnCmdStayOnTop(wxCommandEvent& event);
+    void OnCmdDeleteTag(wxCommandEvent& event);
+    void OnSashPosChanged(wxSplitterEvent& event);
+    void OnFlash(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    // Flash ends that are due, oldest first. The two shared timers each wait
+    // for one of them; an end that found both busy waits here until one is
+    // free, so that every flash ends about on time.
+    struct FlashEnd
+    {
+        Tag* tag;
+        wxLongLong due;
+        int timer; // index into _timer, or -1 while no timer waits for it
+    };
+    static void _armFlashTimers();
+    static void _forgetFlashes(Tag* tag);
+    static wxTimer& _flashTimer(int i);
 
     int _level;
     wxBitmap _bmpResize;
@@ -158,6 +187,10 @@ private:
 
     static TagList _tagList;
     static int _idGen;
+    // Created with the first flash, once the toolkit runs; gone with the
+    // last note.
+    static wxTimer* _timer[2];
+    static std::vector<FlashEnd> _flashEnds;
 
     wxDECLARE_EVENT_TABLE();
 };

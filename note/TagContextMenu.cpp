@@ -1,0 +1,20 @@
+#include "note/TagContextMenu.h"
+
+#include <wx/log.h>
+
+#include "app/Labels.h"
+#include "app/ids.h"
+#include "note/Tag.h"
+
+TagContextMenu::TagContextMenu(Tag* tag) : wxMenu(wxEmptyString, 0)
+{
+    AppendCheckItem(CMD_STAY_ON_TOP, Labels::kMenuStayOnTop);
+    Append(CMD_DELETE_TAG, Labels::kMenuDelete);
+    if (!tag) {
+        wxLogError("%s", "tag==NULL");
+        return;
+    }
+    Check(CMD_STAY_ON_TOP, tag->IsStayOnTop());
+}
+
+TagContextMenu::~TagContextMenu() = default;

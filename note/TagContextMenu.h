@@ -1,0 +1,15 @@
+// The context menu of a note: keep it above other windows, or delete it.
+// The chosen command goes to the window that popped the menu up, which
+// passes it on to the note.
+#pragma once
+
+#include <wx/menu.h>
+
+class Tag;
+
+class TagContextMenu : public wxMenu
+{
+public:
+    explicit TagContextMenu(Tag* tag);
+    ~TagContextMenu() override;
+};
