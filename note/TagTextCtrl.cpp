@@ -1,5 +1,67 @@
 #include "note/TagTextCtrl.h"
 
+#include <wx/cursor.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <utility>
+
+#include "app/ids.h"
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace {
+
+// Where a double-clicked address goes; empty means the user's browser.
+std::function<void(const wxString&)>& UrlOpener()
+{
+    static std::function<void(const wxString&)> opener;
+    return opener;
+}
+
+void OpenUrl(const wxString& url)
+{
+    if (UrlOpener()) {
+        UrlOpener()(url);
+        return;
+    }
+    // On GTK the toolkit asks GIO for the handler of the address's scheme
+    // and falls back to running xdg-open; either way the address reaches
+    // the browser as one argument, never through a shell.
+    wxLaunchDefaultBrowser(url);
+}
+
+// The screen point of the mouse event `event` reported by `text`.
+wxPoint MouseOnScreen(const wxTextCtrl* text, const wxMouseEvent& event)
+{
+#ifdef __WXGTK__
+    // GTK measures the pointer from the text view's own window, which lies
+    // inside the control's frame, while ClientToScreen measures from the
+    // frame: off by the frame's width.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(text->GetHandle()));
+    GdkWindow* window =
+        view ? gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT) : nullptr;
+    if (window) {
+        int x = 0, y = 0;
+        gdk_window_get_origin(window, &x, &y);
+        return wxPoint(x, y) + event.GetPosition();
+    }
+#endif
+    return text->ClientToScreen(event.GetPosition());
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(TagTextCtrl, wxTextCtrl)
+    EVT_MOUSE_EVENTS(TagTextCtrl::OnMouseEvent)
+    EVT_KILL_FOCUS(TagTextCtrl::OnKillFocus)
+    EVT_SIZE(TagTextCtrl::OnSize)
+    EVT_TEXT_URL(wxID_ANY, TagTextCtrl::OnUrl)
+    EVT_DROP_FILES(TagTextCtrl::OnDropFiles)
+wxEND_EVENT_TABLE()
+
 TagTextCtrl::TagTextCtrl(wxWindow* parent, wxWindow* note)
     : wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                  wxTE_MULTILINE | wxTE_RICH | wxTE_AUTO_URL),
@@ -7,6 +69,92 @@ TagTextCtrl::TagTextCtrl(wxWindow* parent, wxWindow* note)
 {
     SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTATIC_BORDER);
     DragAcceptFiles(true);
+    _updateCursor();
 }
 
 TagTextCtrl::~TagTextCtrl() = default;
+
+void TagTextCtrl::SetUrlOpenerForTesting(std::function<void(const wxString&)> opener)
+{
+    UrlOpener() = std::move(opener);
+}
+
+void TagTextCtrl::_updateCursor()
+{
+    // The null cursor gives the control its own text cursor back.
+    SetCursor(_editing ? wxNullCursor : wxCursor(wxCURSOR_ARROW));
+}
+
+void TagTextCtrl::_enterEditing()
+{
+    _editing = true;
+    _updateCursor();
+    SetFocus();
+    SetEditable(true);
+}
+
+void TagTextCtrl::OnMouseEvent(wxMouseEvent& event)
+{
+    if (_editing) {
+        event.Skip();
+        return;
+    }
+    if (event.RightUp()) {
+        _enterEditing();
+        return;
+    }
+    // The note drags itself by what it gets here. Not passed on, so the
+    // control itself sees nothing: no caret, no selection, no scrolling.
+    const wxPoint onNote = _tag->ScreenToClient(MouseOnScreen(this, event));
+    wxMouseEvent copy(event);
+    copy.SetPosition(onNote);
+    copy.SetEventObject(_tag);
+    copy.SetId(_tag->GetId());
+    _tag->GetEventHandler()->AddPendingEvent(copy);
+}
+
+// Not passed on. GTK's own focus-out work (the caret stops blinking, the
+// input method lets go) runs anyway: the toolkit's focus-out callback lets
+// the signal through for every native control, whatever happens here.
+void TagTextCtrl::OnKillFocus(wxFocusEvent&)
+{
+    _editing = false;
+    // A note on its way out loses the focus as its window goes; by the time
+    // the palette got the event, the note would be gone.
+    if (IsBeingDeleted())
+        return;
+    _updateCursor();
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, _tag);
+}
+
+// Not passed on: the native view lays itself out before the toolkit reports
+// the size, and a control without a sizer needs nothing more.
+void TagTextCtrl::OnSize(wxSizeEvent&)
+{
+    _updateCursor();
+}
+
+// GTK reports every mouse event over an address: motion, presses, releases.
+// The second press of a double click comes twice, as a press and then as the
+// double click, so a double click logs both of its presses and then itself.
+void TagTextCtrl::OnUrl(wxTextUrlEvent& event)
+{
+    const wxMouseEvent& mouse = event.GetMouseEvent();
+    const wxString url = GetRange(event.GetURLStart(), event.GetURLEnd());
+    wxString line = "URL:" + url + " - ";
+    if (mouse.LeftDClick()) {
+        OpenUrl(url);
+        line += "<LDClick> ";
+        wxLogMessage("%s", line);
+    } else if (mouse.LeftDown()) {
+        line += "<LDown> ";
+        wxLogMessage("%s", line);
+    }
+}
+
+void TagTextCtrl::OnDropFiles(wxDropFilesEvent& event)
+{
+    const wxString* files = event.GetFiles();
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        AppendText("file:" + files[i] + "\n");
+}

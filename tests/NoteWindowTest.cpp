@@ -9,63 +9,18 @@
 #include "app/ids.h"
 #include "note/Tag.h"
 #include "palette/MyFrame.h"
-#include "tests/WxTest.h"
+#include "tests/NoteFixture.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;
 
 namespace {
 
-class NoteWindow : public ::testing::Test
+class NoteWindow : public NoteTest
 {
 protected:
-    void SetUp() override { recorder = new wxtest::EventRecorder; }
-
-    void TearDown() override
-    {
-        if (wxWindow* captured = wxWindow::GetCapture())
-            captured->ReleaseMouse();
-        for (Tag* tag : *Tag::GetList())
-            tag->Close(true);
-        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
-        recorder->Destroy();
-        Pump();
-    }
-
-    // A shown free note at `pos`, there for real on the X server.
-    Tag* ShownNote(const wxPoint& pos)
-    {
-        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->MoveTo(pos);
-        tag->Show(true);
-        EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
-        return tag;
-    }
-
-    // Where the X server has the note's window, not where the toolkit
-    // remembers it.
-    static wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
-
     static wxWindow* TopLevelOf(wxWindow* win) { return wxGetTopLevelParent(win); }
-
-    wxtest::EventRecorder* recorder = nullptr;
 };
-
-void Drag(const wxPoint& from, const wxPoint& to)
-{
-    wxUIActionSimulator sim;
-    sim.MouseMove(from);
-    Pump();
-    sim.MouseDown();
-    Pump();
-    const int steps = 6;
-    for (int i = 1; i <= steps; ++i) {
-        sim.MouseMove(from + (to - from) * i / steps);
-        Pump();
-    }
-    sim.MouseUp();
-    Pump();
-}
 
 } // namespace
 

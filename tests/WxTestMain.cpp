@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdlib>
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     wxSetAssertHandler(FailOnAssert);
+    // Trace lines go to the terminal; the toolkit's default target would
+    // show them in message boxes that nobody closes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int status = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

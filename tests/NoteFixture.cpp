@@ -1,0 +1,71 @@
+#include "tests/NoteFixture.h"
+
+#include <wx/uiaction.h>
+
+#include "app/ids.h"
+#include "note/Tag.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+void NoteTest::SetUp()
+{
+    recorder = new wxtest::EventRecorder;
+}
+
+void NoteTest::TearDown()
+{
+    if (wxWindow* captured = wxWindow::GetCapture())
+        captured->ReleaseMouse();
+    for (Tag* tag : *Tag::GetList())
+        tag->Close(true);
+    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    recorder->Destroy();
+    Pump();
+}
+
+Tag* NoteTest::ShownNote(const wxPoint& pos)
+{
+    auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    tag->MoveTo(pos);
+    tag->Show(true);
+    // The note's own windows get their places on the screen only once GTK
+    // has laid them out.
+    const wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    EXPECT_TRUE(WaitFor([&] {
+        return RealPosition(tag) == pos && RealPosition(fold) == pos + wxPoint(Tag::kBorder, Tag::kBorder);
+    }));
+    return tag;
+}
+
+wxPoint NoteTest::CentreOf(const wxWindow* win)
+{
+    const wxRect r = win->GetScreenRect();
+    return r.GetPosition() + r.GetSize() / 2;
+}
+
+void NoteTest::Click(const wxPoint& at, int button)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    Pump();
+    sim.MouseDown(button);
+    Pump();
+    sim.MouseUp(button);
+    Pump();
+}
+
+void NoteTest::Drag(const wxPoint& from, const wxPoint& to, int steps)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(from);
+    Pump();
+    sim.MouseDown();
+    Pump();
+    for (int i = 1; i <= steps; ++i) {
+        sim.MouseMove(from + (to - from) * i / steps);
+        Pump();
+    }
+    sim.MouseUp();
+    Pump();
+}

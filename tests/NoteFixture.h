@@ -1,0 +1,31 @@
+// A fixture for tests of notes on the X server: a stand-in palette that
+// records note events, and every note closed at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/gdicmn.h>
+
+#include "tests/WxTest.h"
+
+class Tag;
+
+class NoteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A shown free note at `pos`, there for real on the X server with its
+    // windows laid out.
+    static Tag* ShownNote(const wxPoint& pos);
+
+    // Where the X server has a window, not where the toolkit remembers it.
+    static wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
+    static wxPoint CentreOf(const wxWindow* win);
+
+    // Real pointer input: a click, and a drag in small steps.
+    static void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
+    static void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
+
+    wxtest::EventRecorder* recorder = nullptr;
+};

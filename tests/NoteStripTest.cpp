@@ -1,0 +1,302 @@
+// The note at work: folding, hiding, flashing, the context menu and deletion.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/splitter.h>
+
+#include "app/Labels.h"
+#include "app/ids.h"
+#include "note/ButtonPanel.h"
+#include "note/Tag.h"
+#include "note/TagContextMenu.h"
+#include "note/TagTextCtrl.h"
+#include "tests/NoteFixture.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+namespace {
+
+class NoteAtWork : public NoteTest
+{
+protected:
+    static int UpperPaneHeight(Tag* tag) { return tag->GetTextCtrl()->GetParent()->GetSize().y; }
+
+    static bool StripIsFlashing(Tag* tag)
+    {
+        return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
+    }
+
+};
+
+// Checks the deletion question and answers it.
+class DeleteQuestion : public wxExpectModal<wxMessageDialog>
+{
+public:
+    explicit DeleteQuestion(int answer) : wxExpectModal<wxMessageDialog>(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kDeleteCaption));
+        EXPECT_EQ(dlg->GetMessage(), wxString(Labels::kDeleteQuestion));
+        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxNO_DEFAULT);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+};
+
+} // namespace
+
+TEST_F(NoteAtWork, FoldButtonGrowsAndShrinksTheNoteByTheAreaHeight)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    const wxSize closed = tag->GetSize();
+    const int upper = UpperPaneHeight(tag);
+    const int clip = tag->GetClipHeight();
+    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+
+    Click(CentreOf(fold));
+    ASSERT_TRUE(WaitFor([&] { return tag->IsOpen(); }));
+    EXPECT_EQ(tag->GetSize(), wxSize(closed.x, closed.y + clip));
+    EXPECT_EQ(tag->GetScreenPosition(), wxPoint(300, 200));
+    EXPECT_TRUE(WaitFor([&] { return UpperPaneHeight(tag) == upper; }));
+    EXPECT_TRUE(tag->GetClipPanel()->IsShown());
+
+    Click(CentreOf(fold));
+    ASSERT_TRUE(WaitFor([&] { return !tag->IsOpen(); }));
+    EXPECT_EQ(tag->GetSize(), closed);
+    EXPECT_EQ(tag->GetClipHeight(), clip);
+    EXPECT_EQ(tag->GetScreenPosition(), wxPoint(300, 200));
+    EXPECT_EQ(UpperPaneHeight(tag), upper);
+}
+
+TEST_F(NoteAtWork, FoldingToTheStateItHasChangesNothing)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    const wxSize closed = tag->GetSize();
+    tag->Split(false);
+    EXPECT_EQ(tag->GetSize(), closed);
+    EXPECT_FALSE(tag->IsOpen());
+
+    tag->Split(true);
+    const wxSize open = tag->GetSize();
+    const int clip = tag->GetClipHeight();
+    tag->Split(true);
+    EXPECT_EQ(tag->GetSize(), open);
+    EXPECT_EQ(tag->GetClipHeight(), clip);
+    EXPECT_TRUE(tag->IsOpen());
+}
+
+TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    tag->Split(true);
+    Pump();
+    const int clip = tag->GetClipHeight();
+    auto* splitter = static_cast<wxSplitterWindow*>(tag->FindWindow(ID_TAG_SPLITTER));
+    const wxPoint sash = splitter->ClientToScreen(
+        wxPoint(splitter->GetSize().x / 2, splitter->GetSashPosition() + splitter->GetSashSize() / 2));
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(sash);
+    Pump();
+    sim.MouseDown();
+    Pump();
+    for (int dy = 5; dy <= 40; dy += 5) {
+        sim.MouseMove(sash + wxPoint(0, dy));
+        Pump();
+    }
+    sim.MouseUp();
+    ASSERT_TRUE(WaitFor([&] { return tag->GetClipHeight() == clip - 40; }));
+
+    const wxSize open = tag->GetSize();
+    tag->Split(false);
+    EXPECT_EQ(tag->GetSize().y, open.y - (clip - 40));
+    tag->Split(true);
+    EXPECT_EQ(tag->GetSize(), open);
+    EXPECT_EQ(tag->GetClipHeight(), clip - 40);
+}
+
+TEST_F(NoteAtWork, FoldingANestedNoteKeepsItsScreenPlace)
+{
+    Tag* outer = ShownNote(wxPoint(100, 100));
+    outer->Split(true);
+    outer->SetNoteSize(wxSize(500, 500));
+    Tag* inner = ShownNote(wxPoint(700, 100));
+    const wxPoint place = Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(15, 25));
+    inner->AttachToArea(outer->GetClipPanel(), place);
+    const int height = inner->GetSize().y;
+
+    inner->Split(true);
+    EXPECT_EQ(inner->GetScreenPosition(), place);
+    EXPECT_EQ(inner->GetSize().y, height + inner->GetClipHeight());
+    inner->Split(false);
+    EXPECT_EQ(inner->GetScreenPosition(), place);
+    EXPECT_EQ(inner->GetSize().y, height);
+}
+
+TEST_F(NoteAtWork, HideButtonHidesTheNoteAndReportsItOnce)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    Pump();
+    recorder->Clear();
+    Click(CentreOf(tag->FindWindow(ID_BUTTON_HIDE)));
+    ASSERT_TRUE(WaitFor([&] { return !tag->IsShown(); }));
+    Pump();
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_HIDE, tag), 1);
+    EXPECT_EQ(recorder->Records().size(), 1u);
+    EXPECT_FALSE(wxGetTopLevelParent(tag)->IsShown());
+    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+}
+
+TEST_F(NoteAtWork, FlashColoursOnlyTheStripAndEnds)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    const wxColour text = tag->GetTextCtrl()->GetBackgroundColour();
+    const wxColour button = tag->FindWindow(ID_BUTTON_RESIZE)->GetBackgroundColour();
+    const wxColour own = tag->GetButtonPanel()->GetOwnColour();
+
+    tag->Flash();
+    EXPECT_FALSE(StripIsFlashing(tag)) << "queued, not at once";
+    ASSERT_TRUE(WaitFor([&] { return StripIsFlashing(tag); }));
+    EXPECT_EQ(tag->GetTextCtrl()->GetBackgroundColour(), text);
+    EXPECT_EQ(tag->FindWindow(ID_BUTTON_RESIZE)->GetBackgroundColour(), button);
+    EXPECT_TRUE(WaitFor([&] { return tag->GetButtonPanel()->GetBackgroundColour() == own; }));
+}
+
+TEST_F(NoteAtWork, EveryFlashEndsEvenWhenBothTimersAreBusy)
+{
+    // Three notes flash at once, and one of them twice: more flashes than
+    // there are timers.
+    Tag* notes[] = {ShownNote(wxPoint(100, 100)), ShownNote(wxPoint(100, 300)),
+                    ShownNote(wxPoint(100, 500))};
+    for (Tag* tag : notes)
+        tag->Flash();
+    notes[1]->Flash();
+    ASSERT_TRUE(WaitFor([&] {
+        return StripIsFlashing(notes[0]) && StripIsFlashing(notes[1]) && StripIsFlashing(notes[2]);
+    }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return !StripIsFlashing(notes[0]) && !StripIsFlashing(notes[1]) &&
+                   !StripIsFlashing(notes[2]);
+        },
+        3000));
+    // The timers are free again: the next flash ends too.
+    notes[2]->Flash();
+    ASSERT_TRUE(WaitFor([&] { return StripIsFlashing(notes[2]); }));
+    EXPECT_TRUE(WaitFor([&] { return !StripIsFlashing(notes[2]); }, 3000));
+}
+
+TEST_F(NoteAtWork, DeletingAFlashingNoteLeavesTheOtherFlashesRunning)
+{
+    Tag* doomed = ShownNote(wxPoint(100, 100));
+    Tag* inner = ShownNote(wxPoint(600, 100));
+    Tag* other = ShownNote(wxPoint(100, 400));
+    doomed->Split(true);
+    inner->AttachToArea(doomed->GetClipPanel(),
+                        Tag::WindowToScreen(doomed->GetClipPanel(), wxPoint(0, 0)));
+    for (Tag* tag : {doomed, inner, other})
+        tag->Flash();
+    ASSERT_TRUE(WaitFor([&] { return StripIsFlashing(other); }));
+    doomed->Close(true);
+    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return !StripIsFlashing(other); }, 3000));
+    wxtest::PumpFor(2 * Tag::kFlashMs);
+}
+
+TEST_F(NoteAtWork, ContextMenuShowsTheStayOnTopState)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    for (bool onTop : {false, true}) {
+        tag->StayOnTop(onTop);
+        TagContextMenu menu(tag);
+        ASSERT_EQ(menu.GetMenuItemCount(), 2u);
+        EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), CMD_STAY_ON_TOP);
+        EXPECT_TRUE(menu.FindItemByPosition(0)->IsCheckable());
+        EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabel(), wxString(Labels::kMenuStayOnTop));
+        EXPECT_EQ(menu.FindItemByPosition(1)->GetId(), CMD_DELETE_TAG);
+        EXPECT_EQ(menu.FindItemByPosition(1)->GetItemLabel(), wxString(Labels::kMenuDelete));
+        EXPECT_EQ(menu.IsChecked(CMD_STAY_ON_TOP), onTop);
+    }
+}
+
+TEST_F(NoteAtWork, RightClickOnTheStripOpensTheMenuAndItsCommandReachesTheNote)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    ASSERT_FALSE(tag->IsStayOnTop());
+    // While the menu is up, choose its first item from the keyboard.
+    bool opened = false;
+    tag->GetButtonPanel()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        opened = true;
+        e.Skip();
+    });
+    wxTimer chooser;
+    chooser.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    chooser.StartOnce(300);
+    Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
+}
+
+TEST_F(NoteAtWork, DeletionAnsweredNoKeepsEverything)
+{
+    Tag* outer = ShownNote(wxPoint(100, 100));
+    Tag* inner = ShownNote(wxPoint(600, 100));
+    outer->Split(true);
+    inner->AttachToArea(outer->GetClipPanel(),
+                        Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    wxTEST_DIALOG(
+        {
+            ForwardNoteCommand(outer, CMD_DELETE_TAG);
+            Pump();
+        },
+        DeleteQuestion(wxID_NO));
+    wxtest::PumpFor(50);
+    EXPECT_TRUE(Tag::GetList()->Contains(outer));
+    EXPECT_TRUE(Tag::GetList()->Contains(inner));
+    EXPECT_TRUE(outer->IsShown());
+}
+
+TEST_F(NoteAtWork, DeletionAnsweredYesTakesEveryNestedNote)
+{
+    Tag* outer = ShownNote(wxPoint(100, 100));
+    Tag* middle = ShownNote(wxPoint(600, 100));
+    Tag* inner = ShownNote(wxPoint(600, 400));
+    Tag* bystander = ShownNote(wxPoint(1000, 100));
+    outer->Split(true);
+    outer->SetNoteSize(wxSize(500, 500));
+    middle->Split(true);
+    middle->AttachToArea(outer->GetClipPanel(),
+                         Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    inner->AttachToArea(middle->GetClipPanel(),
+                        Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(0, 0)));
+    wxTEST_DIALOG(
+        {
+            ForwardNoteCommand(outer, CMD_DELETE_TAG);
+            Pump();
+        },
+        DeleteQuestion(wxID_YES));
+    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    EXPECT_EQ(Tag::GetList()->Item(0), bystander);
+}
+
+TEST_F(NoteAtWork, ForcedCloseNeverAsks)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    // With no expectation set, any question fails the test.
+    {
+        wxTestingModalHook hook(__FILE__, __LINE__, __func__);
+        tag->Close(true);
+        Pump();
+        hook.CheckUnmetExpectations();
+    }
+    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+}
