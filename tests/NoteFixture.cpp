@@ -1,5 +1,6 @@
 #include "tests/NoteFixture.h"
 
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
 #include "app/ids.h"
@@ -35,27 +36,38 @@ Tag* NoteTest::ShownNote(const wxPoint& pos)
     EXPECT_TRUE(WaitFor([&] {
         return RealPosition(tag) == pos && RealPosition(fold) == pos + wxPoint(Tag::kBorder, Tag::kBorder);
     }));
+    // A window manager activates a newly shown window a little later, and
+    // may swallow a press that comes first. Without a window manager the
+    // wait just runs out.
+    auto* holder = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(tag));
+    WaitFor([&] { return holder->IsActive(); }, 2000);
     return tag;
 }
 
-wxPoint NoteTest::CentreOf(const wxWindow* win)
+wxPoint wxtest::CentreOf(const wxWindow* win)
 {
     const wxRect r = win->GetScreenRect();
     return r.GetPosition() + r.GetSize() / 2;
 }
 
-void NoteTest::Click(const wxPoint& at, int button)
+void wxtest::Click(const wxPoint& at, int button)
 {
     wxUIActionSimulator sim;
+    // The pointer comes from outside, as a hand would bring it: a button
+    // that a window opened under a resting pointer has not seen it enter.
+    sim.MouseMove(wxPoint(0, 0));
+    Pump();
     sim.MouseMove(at);
-    Pump();
+    // Let the window under the pointer see it arrive before the press.
+    WaitFor([&] { return wxGetMousePosition() == at; });
+    wxtest::PumpFor(30);
     sim.MouseDown(button);
-    Pump();
+    wxtest::PumpFor(30);
     sim.MouseUp(button);
     Pump();
 }
 
-void NoteTest::Drag(const wxPoint& from, const wxPoint& to, int steps)
+void wxtest::Drag(const wxPoint& from, const wxPoint& to, int steps)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(from);

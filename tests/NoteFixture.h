@@ -9,6 +9,21 @@
 
 class Tag;
 
+namespace wxtest {
+// Where the X server has a window, not where the toolkit remembers it.
+inline wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
+wxPoint CentreOf(const wxWindow* win);
+
+// Real pointer input: a click, and a drag in small steps.
+void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
+void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
+} // namespace wxtest
+
+using wxtest::CentreOf;
+using wxtest::Click;
+using wxtest::Drag;
+using wxtest::RealPosition;
+
 class NoteTest : public ::testing::Test
 {
 protected:
@@ -18,14 +33,6 @@ protected:
     // A shown free note at `pos`, there for real on the X server with its
     // windows laid out.
     static Tag* ShownNote(const wxPoint& pos);
-
-    // Where the X server has a window, not where the toolkit remembers it.
-    static wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
-    static wxPoint CentreOf(const wxWindow* win);
-
-    // Real pointer input: a click, and a drag in small steps.
-    static void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
-    static void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
 
     wxtest::EventRecorder* recorder = nullptr;
 };

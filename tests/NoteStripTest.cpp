@@ -228,19 +228,19 @@ TEST_F(NoteAtWork, RightClickOnTheStripOpensTheMenuAndItsCommandReachesTheNote)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
     ASSERT_FALSE(tag->IsStayOnTop());
-    // While the menu is up, choose its first item from the keyboard.
+    // Once the menu is up, choose its first item from the keyboard.
     bool opened = false;
-    tag->GetButtonPanel()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
-        opened = true;
-        e.Skip();
-    });
     wxTimer chooser;
     chooser.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
         wxUIActionSimulator sim;
         sim.Char(WXK_DOWN);
         sim.Char(WXK_RETURN);
     });
-    chooser.StartOnce(300);
+    tag->GetButtonPanel()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        opened = true;
+        chooser.StartOnce(200);
+        e.Skip();
+    });
     Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(opened);
     EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));

@@ -13,57 +13,16 @@
 #include "app/ids.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
-#include "tests/WxTest.h"
+#include "tests/NoteFixture.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;
 
 namespace {
 
-class TextCtrl : public ::testing::Test
+class TextCtrl : public NoteTest
 {
-protected:
-    void SetUp() override { recorder = new wxtest::EventRecorder; }
-
-    void TearDown() override
-    {
-        if (wxWindow* captured = wxWindow::GetCapture())
-            captured->ReleaseMouse();
-        for (Tag* tag : *Tag::GetList())
-            tag->Close(true);
-        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
-        recorder->Destroy();
-        Pump();
-    }
-
-    // A shown free note at `pos`, there for real on the X server.
-    Tag* ShownNote(const wxPoint& pos)
-    {
-        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->MoveTo(pos);
-        tag->Show(true);
-        EXPECT_TRUE(WaitFor([&] { return tag->ClientToScreen(wxPoint(0, 0)) == pos; }));
-        // A window manager activates a newly shown window a little later;
-        // let it, so that it cannot take the focus away in the middle of a
-        // test. Without a window manager the wait just runs out.
-        auto* holder = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(tag));
-        WaitFor([&] { return holder->IsActive(); }, 2000);
-        return tag;
-    }
-
-    wxtest::EventRecorder* recorder = nullptr;
 };
-
-void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
-{
-    wxUIActionSimulator sim;
-    sim.MouseMove(at);
-    Pump();
-    sim.MouseDown(button);
-    Pump();
-    sim.MouseUp(button);
-    Pump();
-}
 
 // A screen point inside the text, well away from the note's border.
 wxPoint OnText(TagTextCtrl* text)
