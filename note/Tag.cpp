@@ -57,6 +57,18 @@ TagList Tag::_tagList;
 int Tag::_idGen = 0;
 wxTimer* Tag::_timer[2] = {nullptr, nullptr};
 std::vector<Tag::FlashEnd> Tag::_flashEnds;
+std::function<void()> Tag::_changeListener;
+
+void Tag::SetChangeListener(std::function<void()> listener)
+{
+    _changeListener = std::move(listener);
+}
+
+void Tag::_changed()
+{
+    if (_changeListener)
+        _changeListener();
+}
 
 wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_LEFT_DCLICK(Tag::OnDoubleClick)
@@ -74,6 +86,7 @@ wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_FLASH, Tag::OnFlash)
     EVT_TIMER(wxID_ANY, Tag::OnTimer)
     EVT_SPLITTER_SASH_POS_CHANGED(ID_TAG_SPLITTER, Tag::OnSashPosChanged)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, Tag::OnChildDeleted)
 wxEND_EVENT_TABLE()
 
 Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
@@ -148,6 +161,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
 
     _split(false);
+    _textCtrl->Bind(wxEVT_TEXT, [](wxCommandEvent& e) {
+        e.Skip();
+        _changed();
+    });
+    _changed();
 }
 
 Tag::~Tag()
@@ -155,6 +173,7 @@ Tag::~Tag()
     PostNoteEventToTop(wxEVT_MY_TAG_DELETED, this);
     _tagList.Remove(this);
     _forgetFlashes(this);
+    _changed();
 
     if (HasCapture())
         ReleaseMouse();
@@ -190,6 +209,8 @@ bool Tag::Show(bool show)
         wxPanel::Raise();
     }
     SendSizeEvent();
+    if (changed)
+        _changed();
     return changed;
 }
 
@@ -203,6 +224,7 @@ void Tag::Raise()
 
 bool Tag::Destroy()
 {
+    _closing = true;
     if (_holder)
         return _holder->Destroy();
     // A nested note is a child window, which the toolkit would delete at
@@ -219,6 +241,7 @@ void Tag::StayOnTop(bool on)
     if (on == _stayOnTop)
         return;
     _stayOnTop = on;
+    _changed();
     if (_holder) {
         const long style = _holder->GetWindowStyleFlag();
         _holder->SetWindowStyleFlag(on ? (style | wxSTAY_ON_TOP) : (style & ~wxSTAY_ON_TOP));
@@ -271,6 +294,7 @@ void Tag::MoveTo(const wxPoint& screenPos)
 
 void Tag::SetScreenRect(const wxRect& r)
 {
+    _changed();
     if (_holder) {
         _setClientPlace(r.GetSize());
         _holder->SetPlace(r);
@@ -282,6 +306,7 @@ void Tag::SetScreenRect(const wxRect& r)
 
 void Tag::SetNoteSize(const wxSize& size)
 {
+    _changed();
     if (_holder) {
         _setClientPlace(size);
         _holder->SetWantedSize(size);
@@ -355,6 +380,97 @@ void Tag::_split(bool open)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Nesting
+
+bool Tag::Takein(Tag* tag)
+{
+    const bool taken = _takein(tag);
+    if (taken)
+        Flash();
+    return taken;
+}
+
+bool Tag::_takein(Tag* tag)
+{
+    wxLogMessage("%s", wxString('-', 53));
+    wxLogMessage("%s", wxString::Format("Tag(%d)::Takein(%d) ", _id, tag->_id));
+    if (tag == this)
+        return false;
+    for (const Tag* p = this; p; p = p->_parent)
+        if (!p->IsShown())
+            return false;
+    if (TagList::IsSelfOrAncestor(tag, this))
+        return false;
+
+    _btnResize->SetBitmapLabel(_bmpResizeFull);
+    _btnResize->Refresh();
+
+    // A note that would stick out to the left of or above the visible area
+    // is pushed to its edge.
+    wxPoint place = ScreenToWindow(_clipPanel, tag->GetScreenPosition());
+    place.x = std::max(place.x, 0);
+    place.y = std::max(place.y, 0);
+    Tag* formerHolder = tag->_parent;
+    tag->AttachToArea(_clipPanel, WindowToScreen(_clipPanel, place));
+    tag->_parent = this;
+    if (formerHolder) {
+        formerHolder->CheckChildren();
+        formerHolder->_calcClipAreaSize();
+    }
+
+    _calcClipAreaSize();
+    for (Tag* note : _tagList)
+        note->_calcLevel();
+    PostNoteEventToTop(wxEVT_MY_TAG_REPARENTED, tag);
+    _changed();
+    return true;
+}
+
+void Tag::Discharge(Tag* tag)
+{
+    const wxPoint place = tag->GetScreenPosition();
+    tag->_parent = nullptr;
+    tag->DetachToDesktop(place);
+    CheckChildren();
+    _calcClipAreaSize();
+    for (Tag* note : _tagList)
+        note->_calcLevel();
+    PostNoteEventToTop(wxEVT_MY_TAG_REPARENTED, tag);
+    _changed();
+}
+
+std::vector<Tag*> Tag::GetHeldNotes() const
+{
+    std::vector<Tag*> held;
+    for (wxWindow* child : _clipPanel->GetChildren())
+        if (auto* note = dynamic_cast<Tag*>(child); note && !note->_closing)
+            held.push_back(note);
+    return held;
+}
+
+void Tag::CheckChildren()
+{
+    if (!GetHeldNotes().empty())
+        return;
+    _btnResize->SetBitmapLabel(_bmpResize);
+    _btnResize->Refresh();
+}
+
+void Tag::OnChildDeleted(wxCommandEvent&)
+{
+    CheckChildren();
+}
+
+bool Tag::IsinClipPanel(const wxRect& r) const
+{
+    if (!_clipPanel->IsShown() || !_splitter->IsSplit())
+        return false;
+    const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+    const wxRect area(WindowToScreen(_splitter, _clipPanel->GetPosition()), _clipPanel->GetSize());
+    return area.Contains(centre);
+}
+
 void Tag::_calcLevel()
 {
     _level = TagList::LevelOf(this);
@@ -394,38 +510,79 @@ void Tag::OnDoubleClick(wxMouseEvent&) {}
 
 void Tag::OnLeftDown(wxMouseEvent& event)
 {
+    if (HasCapture())
+        return;
     const wxSize size = GetSize();
     const wxPoint pos = event.GetPosition();
     const int edges =
         NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, kBorder, kCornerReach);
-    if (edges == NoteGeometry::kNone || HasCapture())
+    if (edges != NoteGeometry::kNone) {
+        _resizeEdges = edges;
+        // Where the press happened: the pointer itself may have moved on by
+        // the time the press is handled.
+        _resizeStartPointer = WindowToScreen(this, pos);
+        _resizeStartRect = GetNoteScreenRect();
+        CaptureMouse();
         return;
-    _resizeEdges = edges;
-    // Where the press happened: the pointer itself may have moved on by the
-    // time the press is handled.
-    _resizeStartPointer = WindowToScreen(this, pos);
-    _resizeStartRect = GetNoteScreenRect();
+    }
+    // A press on the strip or the text: every drag moves a free note.
+    if (_parent)
+        _parent->Discharge(this);
+    _dragging = true;
     CaptureMouse();
+    _dragOffsetX = pos.x;
+    _dragOffsetY = pos.y;
 }
 
 void Tag::OnLeftUp(wxMouseEvent&)
 {
-    if (!_resizeEdges)
+    if (_resizeEdges) {
+        // The window manager may have answered an earlier step last; the
+        // release settles the note where the pointer ended.
+        _resizeToPointer();
+        _endResize();
         return;
-    // The window manager may have answered an earlier step last; the release
-    // settles the note where the pointer ended.
-    _resizeToPointer();
-    _endResize();
+    }
+    if (_dragging && HasCapture())
+        _dragToPointer();
+    _dragging = false;
+    if (HasCapture())
+        ReleaseMouse();
+    _dropOnCandidates();
+}
+
+void Tag::_dropOnCandidates()
+{
+    // The deepest notes first: a note inside another wins over its holder.
+    _tagList.SortByLevel();
+    const std::vector<Tag*> candidates(_tagList.begin(), _tagList.end());
+    const wxRect rect = GetNoteScreenRect();
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        Tag* candidate = *it;
+        if (candidate == this || !candidate->IsShown())
+            continue;
+        if (candidate->IsinClipPanel(rect) && candidate->Takein(this))
+            return;
+    }
 }
 
 void Tag::OnMouseMove(wxMouseEvent& event)
 {
-    if (!_resizeEdges || !HasCapture()) {
+    if (!HasCapture() || (!_resizeEdges && !_dragging)) {
         _updateBorderCursor(event.GetPosition());
         return;
     }
-    if (event.LeftIsDown())
+    if (!event.LeftIsDown())
+        return;
+    if (_resizeEdges)
         _resizeToPointer();
+    else
+        _dragToPointer();
+}
+
+void Tag::_dragToPointer()
+{
+    MoveTo(wxGetMousePosition() - wxPoint(_dragOffsetX, _dragOffsetY));
 }
 
 void Tag::_resizeToPointer()
@@ -449,6 +606,7 @@ void Tag::OnLeave(wxMouseEvent& event)
 void Tag::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     _resizeEdges = 0;
+    _dragging = false;
     SetCursor(wxNullCursor);
 }
 
@@ -521,6 +679,7 @@ void Tag::OnButtonHide(wxCommandEvent&)
 
 void Tag::OnSashPosChanged(wxSplitterEvent& event)
 {
+    _changed();
     _clipHeight = _splitter->GetSize().y - event.GetSashPosition();
     _calcClipAreaSize();
 }

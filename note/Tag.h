@@ -15,7 +15,10 @@
 #include <wx/splitter.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <vector>
+
+class wxFileConfig;
 
 #include "note/TagRegistry.h"
 
@@ -93,6 +96,19 @@ public:
     static wxColour FlashColour();
     static constexpr int kFlashMs = 300;
 
+    // Nesting. Takein takes `tag` into this note's take-in area at its place
+    // on the screen and flashes this note; it refuses this note itself, a
+    // note above it, and any take-in while this note or one above it is
+    // hidden. Discharge gives a held note back to the desktop at its place.
+    bool Takein(Tag* tag);
+    void Discharge(Tag* tag);
+    // Puts the empty-area image on the fold button once nothing is held.
+    void CheckChildren();
+    // Whether the centre of `screenRect` lies in this note's open take-in area.
+    bool IsinClipPanel(const wxRect& screenRect) const;
+    // Notes held directly in this note's take-in area.
+    std::vector<Tag*> GetHeldNotes() const;
+
     // Take-in area.
     bool IsOpen() const;
     void Split(bool open) { _split(open); }
@@ -114,6 +130,16 @@ public:
     static wxPoint ScreenToWindow(const wxWindow* win, const wxPoint& screen);
     static wxPoint WindowToScreen(const wxWindow* win, const wxPoint& client);
 
+    // The note store: every note's geometry, flags and nesting in the
+    // settings, and its text in a file of its own (note/TagStore.cpp).
+    static void SaveTags(wxFileConfig& config);
+    static void LoadTags(wxFileConfig& config);
+
+    // Called after anything that the store keeps has changed in any note:
+    // text, place, size, folding, visibility, nesting, stay-on-top, a note
+    // created or destroyed. Null for none.
+    static void SetChangeListener(std::function<void()> listener);
+
     // Width of the note's own resize border, in pixels.
     static constexpr int kBorder = 4;
 
@@ -125,12 +151,15 @@ private:
     friend class TagHolder;
 
     void _split(bool open);
+    bool _takein(Tag* tag);
+    void _dropOnCandidates();
     void _calcLevel();
     void _calcClipAreaSize();
     void _setClientPlace(const wxSize& size);
     void _holderGone() { _holder = nullptr; }
     void _updateBorderCursor(const wxPoint& pos);
     void _resizeToPointer();
+    void _dragToPointer();
     void _endResize();
 
     void OnDoubleClick(wxMouseEvent& event);
@@ -146,6 +175,7 @@ private:
     void OnCmdStayOnTop(wxCommandEvent& event);
     void OnCmdDeleteTag(wxCommandEvent& event);
     void OnSashPosChanged(wxSplitterEvent& event);
+    void OnChildDeleted(wxCommandEvent& event);
     void OnFlash(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
 
@@ -179,6 +209,10 @@ private:
     // The top-level window that carries a free note; null while nested.
     TagHolder* _holder;
     bool _stayOnTop;
+    // Closed and waiting to be destroyed.
+    bool _closing = false;
+    // A drag by the strip or the text is in progress.
+    bool _dragging = false;
     // Border drag in progress: the grabbed edges, where the pointer was
     // pressed and the note's rectangle then, all on the screen.
     int _resizeEdges;
@@ -190,6 +224,8 @@ private:
     // Created with the first flash, once the toolkit runs; gone with the
     // last note.
     static wxTimer* _timer[2];
+    static std::function<void()> _changeListener;
+    static void _changed();
     static std::vector<FlashEnd> _flashEnds;
 
     wxDECLARE_EVENT_TABLE();
