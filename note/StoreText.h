@@ -1,0 +1,25 @@
+// A note's text as the bytes of its text file, and back. Files are written
+// in UTF-8 with CR LF line ends and no byte-order mark; files written on a
+// Japanese Windows system (Shift_JIS, code page 932) are read as well.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+class StoreText
+{
+public:
+    enum class Source
+    {
+        Utf8,
+        ShiftJis,
+        // Neither: invalid bytes became replacement characters.
+        Undecodable,
+    };
+
+    // The text of a file's bytes; CR LF and LF both end a line.
+    static wxString Decode(const std::string& bytes, Source* source = nullptr);
+    // The file's bytes for a text.
+    static std::string Encode(const wxString& text);
+};
