@@ -257,9 +257,13 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
     // the windows inside it are placed relative to the holder.
     const auto* holder = dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
     const wxPoint onScreen = win->ClientToScreen(client);
-    if (!holder)
+    if (!holder || !holder->GetNote())
         return onScreen;
-    return holder->GetPlace() + (onScreen - holder->ClientToScreen(wxPoint(0, 0)));
+    // Both origins from the X server, so that their difference holds even
+    // while the holder is on its way to a new place. (The holder's own
+    // conversion answers from the toolkit's record instead.)
+    const wxPoint noteOrigin = holder->GetNote()->ClientToScreen(wxPoint(0, 0));
+    return holder->GetPlace() + (onScreen - noteOrigin);
 }
 
 wxPoint Tag::ScreenToWindow(const wxWindow* win, const wxPoint& screen)
@@ -529,9 +533,23 @@ void Tag::OnLeftDown(wxMouseEvent& event)
     if (_parent)
         _parent->Discharge(this);
     _dragging = true;
-    CaptureMouse();
     _dragOffsetX = pos.x;
     _dragOffsetY = pos.y;
+    _captureTries = 0;
+    _captureForDrag();
+}
+
+void Tag::_captureForDrag()
+{
+    if (!_dragging || HasCapture())
+        return;
+    // A note just released to the desktop has a new window that the window
+    // manager maps a little later; until then the strip and the text pass
+    // the pointer on.
+    if (TagHolder::IsViewable(this))
+        CaptureMouse();
+    else if (++_captureTries < 500)
+        CallAfter(&Tag::_captureForDrag);
 }
 
 void Tag::OnLeftUp(wxMouseEvent&)
@@ -543,7 +561,7 @@ void Tag::OnLeftUp(wxMouseEvent&)
         _endResize();
         return;
     }
-    if (_dragging && HasCapture())
+    if (_dragging)
         _dragToPointer();
     _dragging = false;
     if (HasCapture())
@@ -568,16 +586,17 @@ void Tag::_dropOnCandidates()
 
 void Tag::OnMouseMove(wxMouseEvent& event)
 {
-    if (!HasCapture() || (!_resizeEdges && !_dragging)) {
-        _updateBorderCursor(event.GetPosition());
+    if (_dragging) {
+        if (event.LeftIsDown())
+            _dragToPointer();
         return;
     }
-    if (!event.LeftIsDown())
+    if (_resizeEdges && HasCapture()) {
+        if (event.LeftIsDown())
+            _resizeToPointer();
         return;
-    if (_resizeEdges)
-        _resizeToPointer();
-    else
-        _dragToPointer();
+    }
+    _updateBorderCursor(event.GetPosition());
 }
 
 void Tag::_dragToPointer()

@@ -160,6 +160,7 @@ private:
     void _updateBorderCursor(const wxPoint& pos);
     void _resizeToPointer();
     void _dragToPointer();
+    void _captureForDrag();
     void _endResize();
 
     void OnDoubleClick(wxMouseEvent& event);
@@ -213,6 +214,7 @@ private:
     bool _closing = false;
     // A drag by the strip or the text is in progress.
     bool _dragging = false;
+    int _captureTries = 0;
     // Border drag in progress: the grabbed edges, where the pointer was
     // pressed and the note's rectangle then, all on the screen.
     int _resizeEdges;

@@ -65,6 +65,17 @@ void TagHolder::ShowInPlace()
     ShowWithoutActivating();
 }
 
+bool TagHolder::IsViewable(const wxWindow* win)
+{
+#ifdef __WXGTK__
+    GtkWidget* widget = win->GetHandle();
+    GdkWindow* gdkWin = widget ? gtk_widget_get_window(widget) : nullptr;
+    return gdkWin && gdk_window_is_viewable(gdkWin);
+#else
+    return win->IsShownOnScreen();
+#endif
+}
+
 bool TagHolder::IsMapped() const
 {
     return IsMappedWindow(this);

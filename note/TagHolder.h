@@ -23,6 +23,10 @@ public:
     // does not place the window itself when it maps it.
     void ShowInPlace();
 
+    // Whether `win` is on the screen for real, so that it can take the
+    // mouse capture: a window manager maps a new window a little later.
+    static bool IsViewable(const wxWindow* win);
+
     // The holder's place on the screen, as the program gave it. Only the
     // program moves a note's holder; the toolkit's own record of a frame
     // without decorations is overwritten by the window manager's configure

@@ -270,9 +270,15 @@ TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
     Pump();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].type, wxEVT_LEFT_DOWN);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(wxPoint(10, 10));
+    release.SetEventObject(text);
+    text->ProcessWindowEvent(release);
+    Pump();
     seen.clear();
 
-    // A drag across the text, with the real mouse.
+    // A drag across the text, with the real mouse, moves the note.
+    const wxPoint noteOrigin = tag->ClientToScreen(wxPoint(0, 0));
     const wxPoint from = OnText(text);
     const wxPoint to = from + wxPoint(120, 16);
     wxUIActionSimulator sim;
@@ -286,7 +292,6 @@ TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
     Pump();
     EXPECT_TRUE(WaitFor([&] { return !seen.empty() && seen.back().type == wxEVT_LEFT_UP; }));
 
-    const wxPoint noteOrigin = tag->ClientToScreen(wxPoint(0, 0));
     const auto sawAt = [&](wxEventType type, const wxPoint& pos) {
         for (const Seen& s : seen)
             if (s.type == type && s.pos == pos)
@@ -294,8 +299,7 @@ TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
         return false;
     };
     EXPECT_TRUE(sawAt(wxEVT_LEFT_DOWN, from - noteOrigin));
-    EXPECT_TRUE(sawAt(wxEVT_MOTION, to - noteOrigin));
-    EXPECT_TRUE(sawAt(wxEVT_LEFT_UP, to - noteOrigin));
+    EXPECT_EQ(tag->GetScreenPosition(), noteOrigin + (to - from));
     tag->Unbind(wxEVT_LEFT_DOWN, record);
     tag->Unbind(wxEVT_MOTION, record);
     tag->Unbind(wxEVT_LEFT_UP, record);

@@ -13,6 +13,12 @@ public:
     bool OnInit() override { return true; }
 };
 
+class QuietLog : public wxLog
+{
+protected:
+    void DoLogText(const wxString&) override {}
+};
+
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                   const wxString& msg)
 {
@@ -31,9 +37,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     wxSetAssertHandler(FailOnAssert);
-    // Trace lines go to the terminal; the toolkit's default target would
-    // show them in message boxes that nobody closes.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    // Trace lines go nowhere unless a test captures them; the toolkit's
+    // default target would show them in message boxes that nobody closes.
+    delete wxLog::SetActiveTarget(new QuietLog);
     const int status = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();

@@ -1,0 +1,385 @@
+// Notes inside notes, and notes moved with the mouse.
+#include <gtest/gtest.h>
+#include <wx/log.h>
+#include <wx/uiaction.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/ids.h"
+#include "note/ButtonPanel.h"
+#include "note/Tag.h"
+#include "note/TagTextCtrl.h"
+#include "res/Images.h"
+#include "tests/NoteFixture.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+namespace {
+
+class Nesting : public NoteTest
+{
+protected:
+    // A shown note with an open take-in area of the given size.
+    static Tag* Holder(const wxPoint& pos, const wxSize& size = wxSize(500, 500))
+    {
+        Tag* tag = ShownNote(pos);
+        tag->Split(true);
+        tag->SetNoteSize(size);
+        Pump();
+        return tag;
+    }
+
+    // A shown small note.
+    static Tag* Small(const wxPoint& pos)
+    {
+        Tag* tag = ShownNote(pos);
+        tag->SetNoteSize(wxSize(160, 80));
+        Pump();
+        return tag;
+    }
+
+    static wxRect AreaOnScreen(Tag* tag)
+    {
+        wxWindow* area = tag->GetClipPanel();
+        return wxRect(Tag::WindowToScreen(area->GetParent(), area->GetPosition()), area->GetSize());
+    }
+
+    // Drags `tag` by its strip so that its centre lands on `target`.
+    static void DragCentreTo(Tag* tag, const wxPoint& target)
+    {
+        const wxRect r = tag->GetNoteScreenRect();
+        const wxPoint grab = CentreOf(tag->GetButtonPanel());
+        const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+        Drag(grab, grab + (target - centre));
+    }
+
+    static bool ShowsFullImage(Tag* tag)
+    {
+        auto* button = static_cast<wxBitmapButton*>(tag->FindWindow(ID_BUTTON_RESIZE));
+        const wxImage shown = button->GetBitmapLabel().ConvertToImage();
+        const wxImage full = LoadImageBitmap("btn_resize_full").ConvertToImage();
+        return shown.GetSize() == full.GetSize() &&
+               std::memcmp(shown.GetData(), full.GetData(),
+                           3 * full.GetWidth() * full.GetHeight()) == 0;
+    }
+
+    static bool StripIsFlashing(Tag* tag)
+    {
+        return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
+    }
+};
+
+// Keeps every log message while it is the active target.
+class LogCapture : public wxLog
+{
+public:
+    LogCapture() : _previous(wxLog::SetActiveTarget(this)) {}
+    ~LogCapture() override { wxLog::SetActiveTarget(_previous); }
+    std::vector<wxString> lines;
+
+protected:
+    void DoLogText(const wxString& msg) override { lines.push_back(msg); }
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        lines.push_back(msg);
+    }
+
+private:
+    wxLog* _previous;
+};
+
+} // namespace
+
+TEST_F(Nesting, DraggingByTheStripOrTheTextMovesByThePointersMovement)
+{
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    struct Case
+    {
+        const char* what;
+        wxWindow* handle;
+        wxPoint by;
+    } cases[] = {
+        {"strip", tag->GetButtonPanel(), wxPoint(120, 80)},
+        {"text", tag->GetTextCtrl(), wxPoint(-70, 45)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxPoint before = tag->GetScreenPosition();
+        const wxPoint grab = CentreOf(c.handle);
+        Drag(grab, grab + c.by);
+        EXPECT_EQ(tag->GetScreenPosition(), before + c.by);
+        EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == before + c.by; }));
+        EXPECT_FALSE(tag->HasCapture());
+        EXPECT_EQ(tag->GetParent(), nullptr);
+    }
+    EXPECT_FALSE(tag->GetTextCtrl()->IsEditing());
+}
+
+TEST_F(Nesting, DropOnAnOpenAreaNestsAtTheDropPlaceAndTheHolderFlashes)
+{
+    Tag* holder = Holder(wxPoint(100, 100));
+    Tag* note = Small(wxPoint(800, 300));
+    Pump();
+    recorder->Clear();
+    const wxRect area = AreaOnScreen(holder);
+    DragCentreTo(note, area.GetPosition() + wxPoint(150, 120));
+    const wxPoint dropped = note->GetScreenPosition();
+
+    ASSERT_EQ(note->GetParent(), holder);
+    EXPECT_EQ(wxGetTopLevelParent(note), wxGetTopLevelParent(holder));
+    EXPECT_EQ(note->GetScreenPosition(), dropped);
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(note) == dropped; }));
+    EXPECT_EQ(note->GetLevel(), 1);
+    EXPECT_TRUE(ShowsFullImage(holder));
+    EXPECT_TRUE(WaitFor([&] { return StripIsFlashing(holder); }));
+    Pump();
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 1);
+}
+
+TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
+{
+    struct Case
+    {
+        const char* what;
+        bool closeArea, hideHolder, ontoOwnChild;
+    } cases[] = {
+        {"closed area", true, false, false},
+        {"hidden note", false, true, false},
+        {"area of a note the dragged note holds", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tag* under = Holder(wxPoint(100, 100));
+        Tag* dragged = Holder(wxPoint(700, 100), wxSize(400, 400));
+        Tag* target = under;
+        if (c.ontoOwnChild) {
+            // A held note whose open area lies under the dragged note's centre.
+            Tag* child = Holder(wxPoint(0, 0), wxSize(380, 300));
+            child->MoveTo(AreaOnScreen(dragged).GetPosition() - wxPoint(0, 150));
+            ASSERT_TRUE(dragged->Takein(child));
+            target = child;
+        }
+        const wxPoint dropAt = AreaOnScreen(target).GetPosition() + wxPoint(20, 20);
+        if (c.closeArea)
+            under->Split(false);
+        if (c.hideHolder)
+            under->Show(false);
+        if (c.ontoOwnChild) {
+            // The held note moves along, so the dragged note's centre stays
+            // over the held note's area wherever it is dropped.
+            ASSERT_TRUE(target->IsinClipPanel(dragged->GetNoteScreenRect()));
+            const wxPoint grab = CentreOf(dragged->GetButtonPanel());
+            Drag(grab, grab + wxPoint(50, 30));
+            EXPECT_EQ(dragged->GetParent(), nullptr);
+            EXPECT_EQ(target->GetParent(), dragged);
+        } else {
+            DragCentreTo(dragged, dropAt);
+            EXPECT_EQ(dragged->GetParent(), nullptr);
+        }
+        for (Tag* tag : *Tag::GetList())
+            tag->Close(true);
+        ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    }
+}
+
+TEST_F(Nesting, TheDeeperOfTwoOverlappingAreasWins)
+{
+    Tag* outer = Holder(wxPoint(100, 100), wxSize(600, 600));
+    Tag* inner = Holder(wxPoint(800, 100), wxSize(400, 350));
+    const wxRect outerArea = AreaOnScreen(outer);
+    inner->MoveTo(outerArea.GetPosition() + wxPoint(10, 10));
+    ASSERT_TRUE(outer->Takein(inner));
+    Pump();
+    Tag* note = Small(wxPoint(1000, 700));
+    DragCentreTo(note, AreaOnScreen(inner).GetPosition() + wxPoint(30, 30));
+    EXPECT_EQ(note->GetParent(), inner);
+    EXPECT_EQ(note->GetLevel(), 2);
+}
+
+TEST_F(Nesting, HitTestTakesTheFirstPixelAndMissesOnePast)
+{
+    Tag* holder = Holder(wxPoint(100, 100));
+    const wxRect area = AreaOnScreen(holder);
+    // A 10 by 10 rectangle has its centre 5 pixels in.
+    auto at = [](int cx, int cy) { return wxRect(cx - 5, cy - 5, 10, 10); };
+    struct Case
+    {
+        int cx, cy;
+        bool hit;
+    } cases[] = {
+        {area.x, area.y, true},
+        {area.x - 1, area.y, false},
+        {area.x, area.y - 1, false},
+        {area.x + area.width - 1, area.y + area.height - 1, true},
+        {area.x + area.width, area.y + 5, false},
+        {area.x + 5, area.y + area.height, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(holder->IsinClipPanel(at(c.cx, c.cy)), c.hit) << c.cx << "," << c.cy;
+    holder->Split(false);
+    EXPECT_FALSE(holder->IsinClipPanel(at(area.x + 5, area.y + 5)));
+}
+
+TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
+{
+    Tag* holder = Holder(wxPoint(100, 100));
+    Tag* note = Small(wxPoint(800, 300));
+    note->MoveTo(AreaOnScreen(holder).GetPosition() + wxPoint(40, 40));
+    ASSERT_TRUE(holder->Takein(note));
+    const wxPoint place = note->GetScreenPosition();
+    Pump();
+    recorder->Clear();
+
+    Click(CentreOf(note->GetButtonPanel()));
+    EXPECT_EQ(note->GetParent(), holder);
+    EXPECT_EQ(note->GetScreenPosition(), place);
+    Pump();
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 2);
+
+    // Dragged out of the area, it stays free where it was dropped.
+    const wxPoint grab = CentreOf(note->GetButtonPanel());
+    Drag(grab, grab + wxPoint(700, 0));
+    EXPECT_EQ(note->GetParent(), nullptr);
+    EXPECT_EQ(note->GetScreenPosition(), place + wxPoint(700, 0));
+    EXPECT_FALSE(ShowsFullImage(holder));
+}
+
+TEST_F(Nesting, TakeInKeepsTheScreenPlaceAndPushesInFromTheLeftAndTop)
+{
+    Tag* holder = Holder(wxPoint(200, 150));
+    const wxRect area = AreaOnScreen(holder);
+    struct Case
+    {
+        const char* what;
+        wxPoint offset;   // from the area's origin
+        wxPoint expected; // from the area's origin
+    } cases[] = {
+        {"inside", wxPoint(30, 40), wxPoint(30, 40)},
+        {"sticking out left", wxPoint(-50, 40), wxPoint(0, 40)},
+        {"sticking out above", wxPoint(30, -20), wxPoint(30, 0)},
+        {"sticking out right and below", wxPoint(area.width - 40, area.height - 30),
+         wxPoint(area.width - 40, area.height - 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tag* note = Small(wxPoint(900, 100));
+        note->MoveTo(area.GetPosition() + c.offset);
+        ASSERT_TRUE(holder->Takein(note));
+        EXPECT_EQ(note->GetScreenPosition(), area.GetPosition() + c.expected);
+        // The area can scroll to every note it holds.
+        const wxSize virt = holder->GetClipPanel()->GetVirtualSize();
+        EXPECT_GE(virt.x, c.expected.x + note->GetSize().x - 1);
+        EXPECT_GE(virt.y, c.expected.y + note->GetSize().y - 1);
+        note->Close(true);
+        ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(note); }));
+    }
+}
+
+TEST_F(Nesting, TakeInIntoAScrolledAreaLandsWhereDropped)
+{
+    Tag* holder = Holder(wxPoint(200, 150));
+    const wxRect area = AreaOnScreen(holder);
+    // A note far down makes the area scrollable; scroll it by 100 pixels.
+    Tag* far = Small(wxPoint(900, 100));
+    far->MoveTo(area.GetPosition() + wxPoint(10, area.height + 300));
+    ASSERT_TRUE(holder->Takein(far));
+    holder->GetClipPanel()->Scroll(0, 100);
+    Pump();
+    int viewX = 0, viewY = 0;
+    holder->GetClipPanel()->GetViewStart(&viewX, &viewY);
+    ASSERT_EQ(viewY, 100);
+
+    Tag* note = Small(wxPoint(900, 400));
+    const wxPoint dropAt = area.GetPosition() + wxPoint(50, 60);
+    note->MoveTo(dropAt);
+    ASSERT_TRUE(holder->Takein(note));
+    EXPECT_EQ(note->GetScreenPosition(), dropAt);
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(note) == dropAt; }));
+    // Scrolled back, the note sits 100 pixels further down.
+    holder->GetClipPanel()->Scroll(0, 0);
+    Pump();
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(note) == dropAt + wxPoint(0, 100); }));
+}
+
+TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)
+{
+    Tag* a = Holder(wxPoint(100, 100), wxSize(600, 600));
+    Tag* b = Small(wxPoint(800, 100));
+    Tag* c = Small(wxPoint(800, 300));
+    Tag* d = Holder(wxPoint(100, 100), wxSize(900, 900));
+    b->MoveTo(AreaOnScreen(a).GetPosition() + wxPoint(10, 10));
+    c->MoveTo(AreaOnScreen(a).GetPosition() + wxPoint(200, 10));
+    ASSERT_TRUE(a->Takein(b));
+    ASSERT_TRUE(a->Takein(c));
+    EXPECT_EQ(b->GetLevel(), 1);
+    EXPECT_EQ(c->GetLevel(), 1);
+
+    a->MoveTo(AreaOnScreen(d).GetPosition() + wxPoint(5, 5));
+    ASSERT_TRUE(d->Takein(a));
+    EXPECT_EQ(a->GetLevel(), 1);
+    EXPECT_EQ(b->GetLevel(), 2);
+    EXPECT_EQ(c->GetLevel(), 2);
+
+    // A note cannot take in itself or a note above it; the refusal is
+    // traced all the same.
+    {
+        LogCapture log;
+        EXPECT_FALSE(b->Takein(b));
+        EXPECT_FALSE(b->Takein(a));
+        EXPECT_FALSE(b->Takein(d));
+        wxLog::FlushActive();
+        const std::vector<wxString> expected = {
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), b->GetId()),
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), a->GetId()),
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), d->GetId())};
+        EXPECT_EQ(log.lines, expected);
+    }
+
+    // The subtree of four moves with its top note.
+    const wxPoint before[] = {a->GetScreenPosition(), b->GetScreenPosition(),
+                              c->GetScreenPosition()};
+    const wxPoint delta = wxPoint(160, 130) - d->GetScreenPosition();
+    d->MoveTo(wxPoint(160, 130));
+    EXPECT_EQ(a->GetScreenPosition(), before[0] + delta);
+    EXPECT_EQ(b->GetScreenPosition(), before[1] + delta);
+    EXPECT_EQ(c->GetScreenPosition(), before[2] + delta);
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(c) == before[2] + delta; }));
+}
+
+TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
+{
+    // Fifty notes, each in the next.
+    std::vector<Tag*> chain;
+    for (int i = 0; i < 50; ++i) {
+        Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        tag->MoveTo(wxPoint(100 + i, 100 + i));
+        tag->Show(true);
+        tag->Split(true);
+        if (!chain.empty()) {
+            ASSERT_TRUE(tag->Takein(chain.back()));
+        }
+        chain.push_back(tag);
+    }
+    EXPECT_EQ(chain.front()->GetLevel(), 49);
+    // Three hundred notes in one holder.
+    Tag* crowded = Holder(wxPoint(700, 100), wxSize(600, 600));
+    const wxPoint origin = AreaOnScreen(crowded).GetPosition();
+    for (int i = 0; i < 300; ++i) {
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        tag->MoveTo(origin + wxPoint((i % 20) * 25, (i / 20) * 25));
+        tag->Show(true);
+        ASSERT_TRUE(crowded->Takein(tag));
+    }
+    Pump();
+    const wxPoint grab = CentreOf(chain.back()->GetButtonPanel());
+    Drag(grab, grab + wxPoint(40, 40));
+    chain.back()->Split(false);
+    chain.back()->Split(true);
+    Drag(CentreOf(crowded->GetButtonPanel()), CentreOf(crowded->GetButtonPanel()) + wxPoint(-30, 50));
+    crowded->Split(false);
+    chain.back()->Close(true);
+    crowded->Close(true);
+    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }, 30000));
+}
