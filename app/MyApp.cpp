@@ -1,12 +1,17 @@
 #include "app/MyApp.h"
 
 #include <wx/cmdline.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "app/AppLog.h"
 #include "app/Labels.h"
+#include "app/StoreSaver.h"
+#include "note/StoreModel.h"
+#include "note/Tag.h"
 #include "palette/MyFrame.h"
 
 bool MyApp::_steppedAside = false;
@@ -55,7 +60,17 @@ bool MyApp::OnInit()
 
     auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
     SetTopWindow(palette);
-    palette->Show(true);
+
+    // The store in the working folder: the palette's place, then the notes.
+    const wxString settingsPath = wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
+    std::unique_ptr<wxFileConfig> config = StoreModel::OpenSettings(settingsPath);
+    const PaletteRecord stored = StoreModel::ReadPalette(*config);
+    palette->Move(stored.x, stored.y, wxSIZE_USE_EXISTING);
+    palette->SetSize(wxDefaultCoord, wxDefaultCoord, stored.w, stored.h, wxSIZE_USE_EXISTING);
+    palette->Show(stored.show);
+    palette->SendSizeEvent();
+    Tag::LoadTags(*config);
+    StoreSaver::Start(palette);
     return true;
 }
 
