@@ -163,3 +163,123 @@ TEST_F(StoreTest, NotesComeBackExactly)
     crlf.Replace("\n", "\r\n");
     EXPECT_EQ(text0, std::string(crlf.utf8_str()));
 }
+
+TEST_F(StoreTest, StoreFromWindowsLoadsAndIsRewrittenInUtf8)
+{
+    WriteBytes("settings.txt", "CtrlPanelX=10\r\nCtrlPanelY=20\r\nTagCount=2\r\n"
+                               "Tag0.x=300\r\nTag0.y=200\r\nTag0.w=320\r\nTag0.h=240\r\n"
+                               "Tag0.open=0\r\nTag1.x=700\r\nTag1.y=200\r\n"
+                               "Tag2.x=5\r\nTag2.y=6\r\n");
+    WriteBytes("Tag0.txt", kShiftJisNote + "\r\nsecond line\r\n");
+    WriteBytes("Tag1.txt", "plain\r\n");
+    const std::string stale = kShiftJisNote + " left over";
+    WriteBytes("Tag2.txt", stale);
+
+    Load();
+    ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
+    EXPECT_EQ(NoteAt(0)->GetTextCtrl()->GetValue(),
+              wxString::FromUTF8(kJapaneseNote) + "\nsecond line\n");
+    EXPECT_EQ(NoteAt(0)->GetNoteScreenRect(), wxRect(300, 200, 320, 240));
+    EXPECT_FALSE(NoteAt(0)->IsOpen());
+
+    Save();
+    EXPECT_EQ(ReadBytes("Tag0.txt"), std::string(kJapaneseNote) + "\r\nsecond line\r\n");
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "plain\r\n");
+    EXPECT_EQ(ReadBytes("Tag2.txt"), stale);
+    const std::string settings = ReadBytes("settings.txt");
+    EXPECT_EQ(settings.rfind("CtrlPanelX=10\r\nCtrlPanelY=20\r\nTagCount=2\r\nTag0.x=300\r\n", 0),
+              0u)
+        << settings;
+    EXPECT_NE(settings.find("Tag2.x=5\r\nTag2.y=6\r\n"), std::string::npos) << settings;
+}
+
+TEST_F(StoreTest, BadStoreGivesSafeNotes)
+{
+    const std::string undecodable = "ok \xff\xfe\x80 bytes";
+    const std::string huge(10 * 1024 * 1024, 'a');
+    WriteBytes("settings.txt", "TagCount=5\n"
+                               // 0 and 1 name each other; 2 names itself
+                               "Tag0.parent=1\nTag1.parent=0\nTag2.parent=2\n"
+                               "Tag1.x=100\nTag1.y=100\nTag1.w=500\nTag1.h=500\n"
+                               "Tag0.x=150\nTag0.y=450\n"
+                               "Tag2.w=-50\nTag2.h=99999999999\n"
+                               "Tag3.x=-20000\nTag3.y=50000\nTag4.parent=7\n");
+    WriteBytes("Tag1.txt", undecodable);
+    WriteBytes("Tag3.txt", huge);
+    wxMkdir("Tag4.txt");
+
+    Load();
+    ASSERT_EQ(Tag::GetList()->GetCount(), 5u);
+    EXPECT_EQ(NoteAt(0)->GetParent(), NoteAt(1));
+    EXPECT_TRUE(NoteAt(1)->IsFree());
+    EXPECT_TRUE(NoteAt(2)->IsFree());
+    EXPECT_TRUE(NoteAt(4)->IsFree());
+    EXPECT_EQ(NoteAt(2)->GetSize(), wxSize(StoreModel::kMinWidth, 400));
+    // Brought back to the display's lower left corner, just enough to be seen.
+    const wxRect seen = NoteAt(3)->GetNoteScreenRect();
+    EXPECT_EQ(seen.GetRight(), StoreModel::kVisibleReach - 1);
+    EXPECT_EQ(seen.y, 1200 - StoreModel::kVisibleReach);
+    EXPECT_TRUE(NoteAt(1)->GetTextCtrl()->GetValue().StartsWith("ok "));
+    EXPECT_TRUE(NoteAt(4)->GetTextCtrl()->IsEmpty());
+
+    // The originals of the text that did not decode and of the text that was
+    // cut short stay beside them, through any number of saves.
+    Save();
+    Save();
+    EXPECT_EQ(ReadBytes("Tag1.txt.bak"), undecodable);
+    EXPECT_EQ(ReadBytes("Tag3.txt.bak"), huge);
+    EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(NoteAt(1)->GetTextCtrl()->GetValue().utf8_str()));
+}
+
+TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
+{
+    StoreSaver::Start(nullptr);
+    Tag* tag = ShownNote(wxPoint(300, 300));
+    tag->GetTextCtrl()->SetValue(wxString::FromUTF8(kJapaneseNote));
+    const std::string expected = kJapaneseNote;
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes("Tag0.txt") == expected; }, 5000));
+    EXPECT_NE(ReadBytes("settings.txt").find("TagCount=1\r\nTag0.x=300\r\nTag0.y=300\r\n"),
+              std::string::npos);
+
+    tag->MoveTo(wxPoint(420, 310));
+    EXPECT_TRUE(WaitFor(
+        [&] { return ReadBytes("settings.txt").find("Tag0.x=420\r\nTag0.y=310\r\n") != std::string::npos; },
+        5000));
+    StoreSaver::Stop();
+}
+
+// Generated stores, with some notes' texts in Shift_JIS and some entries
+// damaged: loading never loses a note, and every note keeps its text.
+TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
+{
+    std::mt19937 random(7);
+    const auto between = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const char* const values[] = {"0", "1", "-1", "30", "250", "-9999", "99999", "x", "", "3"};
+    const char* const suffixes[] = {".x", ".y", ".w", ".h", ".clipPanelHeight",
+                                    ".show", ".open", ".parent", ".stayOnTop"};
+    wxLogNull quiet;
+    for (int round = 0; round < 4; ++round) {
+        const int count = between(1, 6);
+        std::string settings = "TagCount=" + std::to_string(count) + "\n";
+        std::vector<wxString> texts;
+        for (int i = 0; i < count; ++i) {
+            for (const char* suffix : suffixes)
+                if (between(0, 2))
+                    settings += "Tag" + std::to_string(i) + suffix + "=" +
+                                values[between(0, 9)] + "\n";
+            const bool shiftJis = between(0, 1);
+            texts.push_back(wxString::Format("%d ", i) + wxString::FromUTF8(kJapaneseNote));
+            WriteBytes(StoreModel::TextFileName(i),
+                       std::to_string(i) + " " + (shiftJis ? kShiftJisNote : kJapaneseNote));
+        }
+        WriteBytes("settings.txt", settings);
+        Load();
+        ASSERT_EQ(Tag::GetList()->GetCount(), static_cast<size_t>(count)) << settings;
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetTextCtrl()->GetValue(), texts[static_cast<size_t>(i)])
+                << settings;
+        CloseAll();
+    }
+}
