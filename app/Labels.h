@@ -13,4 +13,17 @@ inline constexpr const wchar_t* kMenuDelete = L"削除(&D)";
 inline constexpr const wchar_t* kDeleteCaption = L"ウィンドウの削除";
 inline constexpr const wchar_t* kDeleteQuestion =
     L"このウィンドウを削除しますか\n注意）このウィンドウの中に含まれるウィンドウも削除されます";
+inline constexpr const wchar_t* kCreateBox = L"ぴと生成";
+inline constexpr const wchar_t* kCreateButton = L"ぴと出現";
+inline constexpr const wchar_t* kListBox = L"ぴとリスト";
+inline constexpr const wchar_t* kTrayTooltip = L"もくれんぷ";
+inline constexpr const wchar_t* kTrayRestore = L"パレットウィンドウ表示(&S)";
+inline constexpr const wchar_t* kTrayExit = L"終了(&E)";
+inline constexpr const wchar_t* kTrayHelp = L"ヘルプ(&H)";
+inline constexpr const wchar_t* kTrayAbout = L"本ソフトについて(&A)";
+inline constexpr const wchar_t* kAboutCaption = L"本ソフトについて";
+// Filled with the major and minor version and the build number.
+inline constexpr const wchar_t* kAboutVersion = L"バージョン: %d.%d (build %d)\n";
+inline constexpr const wchar_t* kAboutCopyright = L"Copyright (C) もくれんぷの作者";
+inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
 } // namespace Labels

@@ -71,6 +71,9 @@ bool MyApp::OnInit()
     palette->SendSizeEvent();
     Tag::LoadTags(*config);
     StoreSaver::Start(palette);
+    // A signal to end ends the session as a log-off does; then the tray.
+    InstallEndSignals();
+    taskBarIcon.Install();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/InstanceLock.h"
+#include "app/MyTaskBarIcon.h"
 
 class wxLog;
 class wxLocale;
@@ -22,6 +23,8 @@ public:
     // was active before it, to be put back at exit.
     wxLog* logTarget = nullptr;
     wxLog* oldLogTarget = nullptr;
+    // The tray icon; shows nothing until start-up installs it.
+    MyTaskBarIcon taskBarIcon;
     // Held for the whole run.
     InstanceLock* instanceChecker = nullptr;
 

@@ -1,0 +1,130 @@
+#include "app/MyTaskBarIcon.h"
+
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <csignal>
+
+#include "app/Labels.h"
+#include "app/Version.h"
+#include "app/ids.h"
+#include "palette/MyFrame.h"
+#include "res/Images.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
+    EVT_MENU(CMD_RESTORE, MyTaskBarIcon::OnMenuRestore)
+    EVT_MENU(CMD_EXIT, MyTaskBarIcon::OnMenuExit)
+    EVT_MENU(CMD_ABOUT, MyTaskBarIcon::OnMenuAbout)
+    EVT_MENU(CMD_HELP, MyTaskBarIcon::OnMenuHelp)
+    // GTK reports a left click on the icon as a press (its "activate"),
+    // other desktops as a release; either brings the palette back.
+    EVT_TASKBAR_LEFT_DOWN(MyTaskBarIcon::OnLeftClick)
+    EVT_TASKBAR_LEFT_UP(MyTaskBarIcon::OnLeftClick)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+namespace {
+MyFrame* Palette()
+{
+    return wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+void OnEndSignal(int)
+{
+    // Runs from the event loop, after the signal handler has returned.
+    if (MyFrame* palette = Palette())
+        palette->EndSession();
+}
+} // namespace
+
+MyTaskBarIcon::MyTaskBarIcon() = default;
+
+bool MyTaskBarIcon::Install()
+{
+    const bool installed =
+        IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::kTrayTooltip);
+    if (!installed) {
+        wxMessageBox(Labels::kNoTrayIcon, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        if (MyFrame* palette = Palette()) {
+            palette->SetCloseBoxEnds(true);
+            palette->Show(true);
+            palette->Raise();
+        }
+    }
+    return installed;
+}
+
+wxString MyTaskBarIcon::AboutText()
+{
+    return wxString(Labels::kProductName) + "\n" +
+           wxString::Format(Labels::kAboutVersion, Version::kMajor, Version::kMinor, Version::kBuild) +
+           Labels::kAboutCopyright;
+}
+
+wxString MyTaskBarIcon::HelpPageUrl()
+{
+    wxFileName page(wxGetCwd(), "help.htm");
+    page.AppendDir("doc");
+    return wxFileName::FileNameToURL(page);
+}
+
+wxMenu* MyTaskBarIcon::CreatePopupMenu()
+{
+    auto* menu = new wxMenu;
+    menu->Append(CMD_RESTORE, Labels::kTrayRestore);
+    menu->Append(CMD_EXIT, Labels::kTrayExit);
+    menu->AppendSeparator();
+    menu->Append(CMD_HELP, Labels::kTrayHelp);
+    menu->Append(CMD_ABOUT, Labels::kTrayAbout);
+    return menu;
+}
+
+void MyTaskBarIcon::_showPanel()
+{
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    auto* palette = dynamic_cast<wxTopLevelWindow*>(top);
+    if (!palette)
+        return;
+    palette->Show(true);
+    palette->Raise();
+    palette->Iconize(false);
+}
+
+void MyTaskBarIcon::OnLeftClick(wxTaskBarIconEvent&)
+{
+    _showPanel();
+}
+
+void MyTaskBarIcon::OnMenuRestore(wxCommandEvent&)
+{
+    _showPanel();
+}
+
+void MyTaskBarIcon::OnMenuExit(wxCommandEvent&)
+{
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        top->Close(true);
+}
+
+void MyTaskBarIcon::OnMenuAbout(wxCommandEvent&)
+{
+    wxMessageBox(AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
+}
+
+void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
+{
+    // A missing page or browser is not reported.
+    wxLogNull quiet;
+    wxLaunchDefaultBrowser(HelpPageUrl());
+}
+
+void InstallEndSignals()
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        wxTheApp->SetSignalHandler(signal, OnEndSignal);
+}

@@ -1,0 +1,45 @@
+// The icon in the notification area: the way back to a hidden palette, and
+// the only menu that ends the program, opens the help page or tells what the
+// program is.
+#pragma once
+
+#include <wx/taskbar.h>
+
+class wxMenu;
+
+class MyTaskBarIcon : public wxTaskBarIcon
+{
+public:
+    MyTaskBarIcon();
+
+    // The text of the About box.
+    static wxString AboutText();
+    // The help page, "doc/help.htm" in the working folder, as a file URL.
+    static wxString HelpPageUrl();
+
+    // Puts the icon with its tooltip into the notification area. Without a
+    // tray on the desktop, or when the icon is refused, says so and makes the
+    // palette reachable anyway: shown, and its close box ending the program.
+    // Answers whether the icon is there.
+    bool Install();
+
+protected:
+    // The toolkit pops this menu up on a right click and deletes it after.
+    wxMenu* CreatePopupMenu() override;
+
+private:
+    void _showPanel();
+
+    void OnLeftClick(wxTaskBarIconEvent& event);
+    void OnMenuRestore(wxCommandEvent& event);
+    void OnMenuExit(wxCommandEvent& event);
+    void OnMenuAbout(wxCommandEvent& event);
+    void OnMenuHelp(wxCommandEvent& event);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Makes SIGTERM, SIGHUP and SIGINT end the session the way a log-off does:
+// the palette is hidden, then everything is saved and the program ends. The
+// work runs from the event loop, not inside the signal handler.
+void InstallEndSignals();

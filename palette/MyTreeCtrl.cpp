@@ -1,0 +1,252 @@
+#include "palette/MyTreeCtrl.h"
+
+#include <wx/imaglist.h>
+#include <wx/log.h>
+
+#include <utility>
+#include <vector>
+
+#include "app/ids.h"
+#include "note/Tag.h"
+#include "note/TagContextMenu.h"
+#include "res/Images.h"
+
+namespace {
+bool IsAlive(const Tag* tag)
+{
+    return tag && Tag::GetList()->Contains(tag);
+}
+
+void Trace(const wxString& text)
+{
+    wxLogMessage("%s", text);
+}
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
+    EVT_LEFT_UP(MyTreeCtrl::OnLMouseUp)
+    EVT_LEFT_DOWN(MyTreeCtrl::OnLMouseDown)
+    EVT_LEFT_DCLICK(MyTreeCtrl::OnLMouseDClick)
+    EVT_RIGHT_DOWN(MyTreeCtrl::OnRMouseDown)
+    EVT_RIGHT_UP(MyTreeCtrl::OnRMouseUp)
+    EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, MyTreeCtrl::OnCmdTag)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+MyTreeCtrl::MyTreeCtrl() = default;
+
+MyTreeCtrl::MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long)
+    : wxTreeCtrl(parent, id, pos, size, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT)
+{
+    _create();
+}
+
+void MyTreeCtrl::_create()
+{
+    auto* images = new wxImageList(16, 16, true, 1);
+    for (const char* name : {"app_icon16", "app_icon16fade"}) {
+        const wxIcon icon = LoadImageIcon(name);
+        if (icon.GetWidth() == 16) {
+            images->Add(icon);
+        } else {
+            wxBitmap bitmap;
+            bitmap.CopyFromIcon(icon);
+            images->Add(wxBitmap(bitmap.ConvertToImage().Scale(16, 16)), wxNullBitmap);
+        }
+    }
+    AssignImageList(images);
+
+    // The root stays hidden; the notes without a holder are the top level.
+    AddRoot("Root", kImageShown, kImageShown, new MyTreeItemData(nullptr));
+}
+
+Tag* MyTreeCtrl::GetTag(const wxTreeItemId& item) const
+{
+    if (!item.IsOk())
+        return nullptr;
+    auto* data = static_cast<MyTreeItemData*>(GetItemData(item));
+    return data ? data->GetTag() : nullptr;
+}
+
+wxTreeItemId MyTreeCtrl::GetItem(const Tag* tag) const
+{
+    // Depth first, each item before its children and the children before the
+    // next sibling; the first match wins. The walk keeps its own stack, so
+    // deep nesting and long sibling lists cost no call depth.
+    struct Level
+    {
+        wxTreeItemId parent;
+        wxTreeItemIdValue cookie = nullptr;
+        bool started = false;
+    };
+    std::vector<Level> levels{{GetRootItem()}};
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const wxTreeItemId child = level.started ? GetNextChild(level.parent, level.cookie)
+                                                 : GetFirstChild(level.parent, level.cookie);
+        level.started = true;
+        if (!child.IsOk()) {
+            Trace("MyTreeCtrl::_getItem - returning null_id");
+            levels.pop_back();
+            continue;
+        }
+        if (GetTag(child) == tag) {
+            Trace("MyTreeCtrl::_getItem - returning child_id");
+            for (size_t i = 1; i < levels.size(); ++i)
+                Trace("MyTreeCtrl::_getItem - returning the_id");
+            return child;
+        }
+        if (ItemHasChildren(child))
+            levels.push_back({child});
+    }
+    return wxTreeItemId();
+}
+
+wxTreeItemId MyTreeCtrl::AppendNote(const wxTreeItemId& parent, Tag* tag)
+{
+    const int image = tag->IsShown() ? kImageShown : kImageHidden;
+    return AppendItem(parent, tag->GetFirstLine(), image, image, new MyTreeItemData(tag));
+}
+
+void MyTreeCtrl::Reparent(const wxTreeItemId& item, const wxTreeItemId& newParent)
+{
+    if (!item.IsOk() || !newParent.IsOk() || item == GetRootItem())
+        return;
+    // An item cannot go below itself.
+    for (wxTreeItemId up = newParent; up.IsOk(); up = GetItemParent(up))
+        if (up == item)
+            return;
+
+    // The tree cannot move items: copy the subtree, keeping the order of
+    // siblings, then drop the old one. Items of notes that are gone and
+    // whose deletion is still on its way are left behind with their subtree.
+    if (Tag* tag = GetTag(item); IsAlive(tag)) {
+        std::vector<std::pair<wxTreeItemId, wxTreeItemId>> work{{item, AppendNote(newParent, tag)}};
+        while (!work.empty()) {
+            const auto [from, to] = work.back();
+            work.pop_back();
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId c = GetFirstChild(from, cookie); c.IsOk(); c = GetNextChild(from, cookie)) {
+                Tag* childTag = GetTag(c);
+                if (!IsAlive(childTag))
+                    continue;
+                const wxTreeItemId copy = AppendNote(to, childTag);
+                if (ItemHasChildren(c))
+                    work.emplace_back(c, copy);
+            }
+        }
+    }
+    Delete(item);
+}
+
+void MyTreeCtrl::Check(const wxTreeItemId& item, bool shown)
+{
+    if (!item.IsOk())
+        return;
+    const int image = shown ? kImageShown : kImageHidden;
+    SetItemImage(item, image, wxTreeItemIcon_Normal);
+    SetItemImage(item, image, wxTreeItemIcon_Selected);
+}
+
+void MyTreeCtrl::_bringForward(wxTreeItemId item)
+{
+    Tag* tag = GetTag(item);
+    while (IsAlive(tag)) {
+        tag->Show(true);
+        tag->Raise();
+        Check(item, true);
+        tag = tag->GetParent();
+        if (!IsAlive(tag))
+            break;
+        tag->Split(true);
+        item = GetItemParent(item);
+        // The holder's item; should the tree be behind the notes, find it.
+        if (GetTag(item) != tag)
+            item = GetItem(tag);
+    }
+}
+
+void MyTreeCtrl::OnLMouseDown(wxMouseEvent& event)
+{
+    wxString trace;
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (!item.IsOk())
+        Trace("No item under mouse");
+    // Only the expand button reaches the control: clicks never select.
+    if (flags & wxTREE_HITTEST_ONITEMBUTTON) {
+        trace += "wxTREE_HITTEST_ONITEMBUTTON, ";
+        event.Skip();
+    }
+    Trace("OnLMouseDown:" + trace);
+}
+
+void MyTreeCtrl::OnLMouseUp(wxMouseEvent& event)
+{
+    wxString trace;
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    Tag* tag = GetTag(item);
+    if (item.IsOk() && (flags & wxTREE_HITTEST_ONITEMICON)) {
+        trace += "wxTREE_HITTEST_ONITEMICON, ";
+        if (IsAlive(tag)) {
+            if (tag->IsShown()) {
+                tag->Show(false);
+                Check(item, false);
+            } else {
+                _bringForward(item);
+            }
+        }
+    } else if (item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMRIGHT))) {
+        trace += "wxTREE_HITTEST_ONITEMLABEL || wxTREE_HITTEST_ONITEMRIGHT, ";
+        if (IsAlive(tag)) {
+            tag->Flash();
+            _bringForward(item);
+        }
+    }
+    Trace("OnLMouseUp:" + trace);
+}
+
+void MyTreeCtrl::OnLMouseDClick(wxMouseEvent&)
+{
+    // Not passed on: a double click neither folds nor edits. The release
+    // that follows it is a click of its own.
+    Trace("OnLMouseDClick");
+}
+
+void MyTreeCtrl::OnRMouseDown(wxMouseEvent&) {}
+
+void MyTreeCtrl::OnRMouseUp(wxMouseEvent& event)
+{
+    wxString trace;
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    if (item.IsOk() &&
+        (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMRIGHT))) {
+        trace += "wxTREE_HITTEST_ONITEMICON || wxTREE_HITTEST_ONITEMLABEL || "
+                 "wxTREE_HITTEST_ONITEMRIGHT, ";
+        contextItem = item;
+        _contextTag = GetTag(item);
+        if (IsAlive(_contextTag)) {
+            TagContextMenu menu(_contextTag);
+            PopupMenu(&menu, event.GetPosition());
+        }
+    }
+    Trace("OnRMouseUp:" + trace);
+}
+
+void MyTreeCtrl::OnCmdTag(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (IsAlive(_contextTag))
+        ForwardNoteCommand(_contextTag, id);
+    wxString text = wxString::Format("%d", id);
+    if (id == CMD_DELETE_TAG)
+        text += "CMD_DELETE_TAG";
+    else if (id == CMD_STAY_ON_TOP)
+        text += "CMD_STAY_ON_TOP";
+    Trace("MyTreeCtrl::OnCmdTag - " + text);
+}

@@ -1,0 +1,70 @@
+// The tree of notes in the palette: one item for every live note, nested as
+// the notes are nested, with the note's first line and an icon that tells
+// whether it is shown. Clicks on an item act on its note.
+#pragma once
+
+#include <wx/treectrl.h>
+
+class Tag;
+
+// The note that a tree item stands for, or null for the root. The item never
+// owns the note: the note may be gone while its item still exists, so the
+// pointer is a key to compare, and read only after the registry vouches for it.
+class MyTreeItemData : public wxTreeItemData
+{
+public:
+    explicit MyTreeItemData(Tag* tag) : _tag(tag) {}
+    Tag* GetTag() const { return _tag; }
+
+private:
+    Tag* _tag;
+};
+
+class MyTreeCtrl : public wxTreeCtrl
+{
+public:
+    // Images of the image list.
+    enum { kImageShown = 0, kImageHidden = 1 };
+
+    MyTreeCtrl();
+    // The style argument is not used: the tree always has expand buttons,
+    // lines at the top level and a hidden root.
+    MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style = 0);
+
+    // The item of `tag`, or an invalid item. Compares pointers only, so a
+    // note that is already destroyed can still be looked up.
+    wxTreeItemId GetItem(const Tag* tag) const;
+    // Moves `item` with everything below it to the end of `newParent`'s
+    // children. The moved items are new items, with texts and images
+    // refreshed from their notes.
+    void Reparent(const wxTreeItemId& item, const wxTreeItemId& newParent);
+    // Shows the shown or the hidden image on `item`.
+    void Check(const wxTreeItemId& item, bool shown);
+
+    // Adds an item for `tag` as the last child of `parent`, with the note's
+    // first line and the image for its visibility.
+    wxTreeItemId AppendNote(const wxTreeItemId& parent, Tag* tag);
+    // The note of an item, or null.
+    Tag* GetTag(const wxTreeItemId& item) const;
+
+private:
+    void _create();
+    // Shows the note of `item` and every note that holds it, raises them and
+    // opens the take-in areas on the way up.
+    void _bringForward(wxTreeItemId item);
+
+    void OnLMouseUp(wxMouseEvent& event);
+    void OnLMouseDown(wxMouseEvent& event);
+    void OnLMouseDClick(wxMouseEvent& event);
+    void OnRMouseDown(wxMouseEvent& event);
+    void OnRMouseUp(wxMouseEvent& event);
+    void OnCmdTag(wxCommandEvent& event);
+
+    // Where the last context menu was opened, and its note: the item may be
+    // replaced by a move while the menu is up, the note key stays.
+    wxTreeItemId contextItem;
+    Tag* _contextTag = nullptr;
+
+    wxDECLARE_DYNAMIC_CLASS(MyTreeCtrl);
+    wxDECLARE_EVENT_TABLE();
+};

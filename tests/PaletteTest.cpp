@@ -1,0 +1,375 @@
+// The palette and its tree of notes, with the real palette as the top window
+// that every note reports to.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textfile.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+#include "app/Labels.h"
+#include "app/MyTaskBarIcon.h"
+#include "app/ids.h"
+#include "note/Tag.h"
+#include "note/TagTextCtrl.h"
+#include "palette/MyFrame.h"
+#include "palette/MyTreeCtrl.h"
+#include "tests/NoteFixture.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+namespace {
+
+class PaletteTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+        wxTheApp->SetTopWindow(palette);
+        palette->Show(true);
+        tree = palette->GetTree();
+        // The window manager frames and activates a new window a little
+        // after it is shown; clicks before that land where it no longer is.
+        ASSERT_TRUE(WaitFor([&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
+        WaitFor([&] { return palette->IsActive(); }, 2000);
+        wxtest::PumpFor(50);
+    }
+
+    void TearDown() override
+    {
+        if (wxWindow* captured = wxWindow::GetCapture())
+            captured->ReleaseMouse();
+        for (Tag* tag : *Tag::GetList())
+            tag->Close(true);
+        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        if (palette)
+            palette->Destroy();
+        Pump();
+    }
+
+    // A shown free note with `text` at `pos`, with its item in the tree.
+    Tag* Note(const wxString& text, const wxPoint& pos)
+    {
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        tag->GetTextCtrl()->SetValue(text);
+        tag->MoveTo(pos);
+        tag->Show(true);
+        EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk(); }));
+        return tag;
+    }
+
+    // The tree as text: each item's text, "-" after a hidden note's, and its
+    // children in brackets.
+    std::string Shape(const wxTreeItemId& parent = wxTreeItemId()) const
+    {
+        const wxTreeItemId from = parent.IsOk() ? parent : tree->GetRootItem();
+        std::string out;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk();
+             c = tree->GetNextChild(from, cookie)) {
+            if (!out.empty())
+                out += " ";
+            out += tree->GetItemText(c).utf8_string();
+            if (tree->GetItemImage(c) == MyTreeCtrl::kImageHidden)
+                out += "-";
+            if (tree->ItemHasChildren(c))
+                out += "[" + Shape(c) + "]";
+        }
+        return out;
+    }
+
+    // Waits until the palette has handled every note event posted so far.
+    void Settle() { WaitFor([] { return !wxTheApp->HasPendingEvents(); }); Pump(); }
+
+    // Where a click lands on an item's icon or on its text, on the screen.
+    // Opens the items above it first.
+    wxPoint IconOf(Tag* tag) { return Spot(tag, false); }
+    wxPoint LabelOf(Tag* tag) { return Spot(tag, true); }
+    wxPoint Spot(Tag* tag, bool label)
+    {
+        const wxTreeItemId item = tree->GetItem(tag);
+        for (wxTreeItemId up = tree->GetItemParent(item); up.IsOk() && up != tree->GetRootItem();
+             up = tree->GetItemParent(up))
+            tree->Expand(up);
+        Pump();
+        wxRect r;
+        EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+        // The 16 pixel icon ends a few pixels before the text.
+        const wxPoint at = label ? wxPoint(r.x + r.width / 2, r.y + r.height / 2)
+                                 : wxPoint(r.x - 12, r.y + r.height / 2);
+        return tree->ClientToScreen(at);
+    }
+
+    wxWeakRef<MyFrame> palette;
+    MyTreeCtrl* tree = nullptr;
+};
+
+TEST_F(PaletteTest, TreeFollowsTakeInDischargeTextAndDeletion)
+{
+    Tag* a = Note("A", wxPoint(700, 100));
+    Tag* b = Note("B", wxPoint(1000, 100));
+    Tag* c = Note("C", wxPoint(1000, 500));
+    Note("D", wxPoint(700, 700));
+    a->Split(true);
+    b->Split(true);
+    ASSERT_TRUE(b->Takein(c));
+    ASSERT_TRUE(a->Takein(b));
+    Settle();
+    EXPECT_EQ(Shape(), "A[B[C]] D");
+
+    // The text of a moved item comes from its note.
+    c->GetTextCtrl()->SetValue("C2\nsecond line");
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, c);
+    a->Discharge(b);
+    Settle();
+    EXPECT_EQ(Shape(), "A D B[C2]");
+
+    // Deleting a holder takes its whole subtree; the nested note's own
+    // deletion then finds nothing.
+    b->Close(true);
+    ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(c); }));
+    Settle();
+    EXPECT_EQ(Shape(), "A D");
+}
+
+TEST_F(PaletteTest, ImagesFollowHidingAndShowing)
+{
+    Note("A", wxPoint(700, 100));
+    Tag* b = Note("B", wxPoint(1000, 100));
+    Click(CentreOf(b->FindWindow(ID_BUTTON_HIDE)));
+    ASSERT_TRUE(WaitFor([&] { return !b->IsShown(); }));
+    Settle();
+    EXPECT_EQ(Shape(), "A B-");
+    Click(IconOf(b));
+    Settle();
+    EXPECT_TRUE(b->IsShown());
+    EXPECT_EQ(Shape(), "A B");
+}
+
+TEST_F(PaletteTest, ClickOnAHiddenNestedNoteBringsItAndItsHoldersForward)
+{
+    struct Case
+    {
+        const char* where;
+        bool label;
+    };
+    for (const Case& k : {Case{"icon", false}, Case{"text", true}}) {
+        SCOPED_TRACE(k.where);
+        Tag* a = Note("A", wxPoint(700, 100));
+        Tag* b = Note("B", wxPoint(1000, 100));
+        Tag* c = Note("C", wxPoint(1000, 500));
+        a->Split(true);
+        b->Split(true);
+        ASSERT_TRUE(b->Takein(c));
+        ASSERT_TRUE(a->Takein(b));
+        for (Tag* t : {c, b, a}) {
+            t->Split(false);
+            t->Show(false);
+        }
+        Settle();
+        // Moved while hidden, the nested items show it.
+        ASSERT_EQ(Shape(), "A[B-[C-]]");
+        bool flashed = false;
+        c->Bind(wxEVT_MY_FLASH, [&](wxCommandEvent& e) {
+            flashed = true;
+            e.Skip();
+        });
+        const wxTreeItemId selected = tree->GetSelection();
+
+        Click(k.label ? LabelOf(c) : IconOf(c));
+        Settle();
+        for (Tag* t : {a, b, c})
+            EXPECT_TRUE(t->IsShown());
+        EXPECT_TRUE(a->IsOpen());
+        EXPECT_TRUE(b->IsOpen());
+        EXPECT_TRUE(WaitFor([&] { return a->IsShownOnScreen() && c->IsShownOnScreen(); }));
+        EXPECT_EQ(Shape(), "A[B[C]]");
+        EXPECT_EQ(flashed, k.label);
+        // Clicks never select.
+        EXPECT_EQ(tree->GetSelection(), selected);
+
+        a->Close(true);
+        ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        Settle();
+    }
+}
+
+TEST_F(PaletteTest, IconClickHidesAShownNoteAndADoubleClickHidesThenShows)
+{
+    Tag* a = Note("A", wxPoint(700, 100));
+    Click(IconOf(a));
+    Settle();
+    EXPECT_FALSE(a->IsShown());
+    EXPECT_EQ(Shape(), "A-");
+    Click(IconOf(a));
+    Settle();
+    ASSERT_TRUE(a->IsShown());
+
+    std::vector<bool> seen;
+    wxWindow* holder = wxGetTopLevelParent(a);
+    holder->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+        seen.push_back(e.IsShown());
+        e.Skip();
+    });
+    wxUIActionSimulator sim;
+    sim.MouseMove(IconOf(a));
+    Pump();
+    sim.MouseDblClick();
+    Settle();
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(a->IsShown());
+    EXPECT_EQ(Shape(), "A");
+    // Gone before the record it writes to.
+    a->Close(true);
+    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+}
+
+TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
+{
+    Tag* a = Note("A", wxPoint(700, 100));
+    Tag* b = Note("B", wxPoint(1000, 100));
+    tree->SelectItem(tree->GetItem(a));
+    bool opened = false;
+    wxTimer chooser;
+    chooser.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    tree->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        opened = true;
+        chooser.StartOnce(200);
+        e.Skip();
+    });
+    Click(LabelOf(b), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
+    EXPECT_FALSE(a->IsStayOnTop());
+}
+
+TEST_F(PaletteTest, CreateButtonCentresANewShownNoteOnIt)
+{
+    Click(CentreOf(palette->GetCreateButton()));
+    ASSERT_TRUE(WaitFor([] { return Tag::GetList()->GetCount() == 1; }));
+    Tag* tag = Tag::GetList()->Item(0);
+    Settle();
+    EXPECT_TRUE(tag->IsShown());
+    const wxRect button = palette->GetCreateButton()->GetScreenRect();
+    const wxPoint centre(button.x + (button.width - 1) / 2, button.y + (button.height - 1) / 2);
+    const wxRect note = tag->GetNoteScreenRect();
+    EXPECT_EQ(note.GetPosition(), centre - wxPoint(note.width / 2, note.height / 2));
+    // An empty text, and the image of a shown note.
+    EXPECT_EQ(Shape(), "");
+    const wxTreeItemId item = tree->GetItem(tag);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetItemImage(item), MyTreeCtrl::kImageShown);
+}
+
+TEST_F(PaletteTest, LabelsReadBackUnchanged)
+{
+    EXPECT_EQ(palette->GetCreateButton()->GetLabel(), wxString(L"ぴと出現"));
+    EXPECT_EQ(palette->GetTitle(), wxString(L"コントロールパレット"));
+    EXPECT_EQ(palette->GetCreateButton()->GetSize(), wxSize(140, 30));
+}
+
+wxArrayString SettingsLines(const wxString& dir)
+{
+    wxArrayString lines;
+    wxTextFile file(dir + "/settings.txt");
+    if (file.Open())
+        for (wxString l = file.GetFirstLine(); !file.Eof(); l = file.GetNextLine())
+            lines.Add(l);
+    return lines;
+}
+
+TEST_F(PaletteTest, CloseBoxHidesAndWritesNothing)
+{
+    wxtest::TempWorkDir dir;
+    Note("A", wxPoint(700, 100));
+    palette->Close(false);
+    Pump();
+    ASSERT_TRUE(palette);
+    EXPECT_FALSE(palette->IsShown());
+    EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
+    EXPECT_FALSE(wxFileName::FileExists(dir.Path() + "/settings.txt"));
+}
+
+TEST_F(PaletteTest, ForcedCloseWritesPaletteThenNotesAndReachesTheDiskLast)
+{
+    struct Case
+    {
+        const char* how;
+        bool closeBoxEnds;
+        bool force;
+        bool hiddenFirst;
+    };
+    for (const Case& k : {Case{"exit command", false, true, true},
+                          Case{"close box without a tray", true, false, false}}) {
+        SCOPED_TRACE(k.how);
+        if (!palette)
+            SetUp();
+        wxtest::TempWorkDir dir;
+        Tag* a = Note("A", wxPoint(700, 100));
+        Tag* b = Note("B", wxPoint(1000, 100));
+        a->Split(true);
+        ASSERT_TRUE(a->Takein(b));
+        if (k.hiddenFirst)
+            palette->Show(false);
+        palette->SetCloseBoxEnds(k.closeBoxEnds);
+        bool fileWhileClosing = true;
+        a->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) {
+            fileWhileClosing = wxFileName::FileExists(dir.Path() + "/settings.txt");
+            e.Skip();
+        });
+        const wxRect rect = palette->GetRect();
+        palette->Close(k.force);
+        ASSERT_TRUE(WaitFor([&] { return !palette && Tag::GetList()->IsEmpty(); }));
+        EXPECT_FALSE(fileWhileClosing);
+
+        const wxArrayString lines = SettingsLines(dir.Path());
+        const wxString expected[] = {
+            wxString::Format("CtrlPanelX=%d", rect.x), wxString::Format("CtrlPanelY=%d", rect.y),
+            wxString::Format("CtrlPanelW=%d", rect.width),
+            wxString::Format("CtrlPanelH=%d", rect.height),
+            wxString::Format("CtrlPanelShow=%d", k.hiddenFirst ? 0 : 1), "TagCount=2"};
+        int previous = -1;
+        for (const wxString& line : expected) {
+            const int at = lines.Index(line);
+            EXPECT_GT(at, previous) << line;
+            previous = at;
+        }
+        EXPECT_NE(lines.Index("Tag1.parent=0"), wxNOT_FOUND);
+    }
+}
+
+class NoTrayIcon : public wxExpectModal<wxMessageDialog>
+{
+public:
+    NoTrayIcon() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), wxString("Could not set icon."));
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+};
+
+TEST_F(PaletteTest, WithoutATrayThePaletteShowsAndItsCloseBoxEnds)
+{
+    if (wxTaskBarIcon::IsAvailable())
+        GTEST_SKIP() << "this display has a tray";
+    palette->Show(false);
+    MyTaskBarIcon icon;
+    wxTEST_DIALOG(EXPECT_FALSE(icon.Install()), NoTrayIcon());
+    EXPECT_TRUE(palette->IsShown());
+    EXPECT_TRUE(palette->CloseBoxEnds());
+}
+
+} // namespace
