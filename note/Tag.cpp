@@ -39,7 +39,8 @@ wxBEGIN_EVENT_TABLE(TagClipPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 
 TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL),
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
       _tag(tag)
 {
     SetScrollRate(1, 1);
@@ -256,14 +257,10 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
     // A free note's holder knows its own place even while it is hidden;
     // the windows inside it are placed relative to the holder.
     const auto* holder = dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
-    const wxPoint onScreen = win->ClientToScreen(client);
-    if (!holder || !holder->GetNote())
-        return onScreen;
-    // Both origins from the X server, so that their difference holds even
-    // while the holder is on its way to a new place. (The holder's own
-    // conversion answers from the toolkit's record instead.)
-    const wxPoint noteOrigin = holder->GetNote()->ClientToScreen(wxPoint(0, 0));
-    return holder->GetPlace() + (onScreen - noteOrigin);
+    wxPoint offset;
+    if (!holder || !holder->OffsetOf(win, &offset))
+        return win->ClientToScreen(client);
+    return holder->GetPlace() + offset + client;
 }
 
 wxPoint Tag::ScreenToWindow(const wxWindow* win, const wxPoint& screen)

@@ -76,6 +76,22 @@ bool TagHolder::IsViewable(const wxWindow* win)
 #endif
 }
 
+bool TagHolder::OffsetOf(const wxWindow* win, wxPoint* offset) const
+{
+    // The toolkit's own record of where it put each child window: it is
+    // current as soon as a window is moved, while GTK and the X server
+    // catch up later. A child's position is relative to the visible client
+    // area of its parent; the windows of a note have no borders.
+    wxPoint sum(0, 0);
+    for (const wxWindow* w = win; w != this; w = w->GetParent()) {
+        if (!w || w->IsTopLevel())
+            return false;
+        sum += w->GetPosition() + w->GetClientAreaOrigin();
+    }
+    *offset = sum;
+    return true;
+}
+
 bool TagHolder::IsMapped() const
 {
     return IsMappedWindow(this);

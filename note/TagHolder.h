@@ -27,6 +27,10 @@ public:
     // mouse capture: a window manager maps a new window a little later.
     static bool IsViewable(const wxWindow* win);
 
+    // Where the client area of `win`, a window inside the holder, lies
+    // relative to the holder's client area. False when `win` is not inside.
+    bool OffsetOf(const wxWindow* win, wxPoint* offset) const;
+
     // The holder's place on the screen, as the program gave it. Only the
     // program moves a note's holder; the toolkit's own record of a frame
     // without decorations is overwritten by the window manager's configure

@@ -1,0 +1,86 @@
+// Time of the release that ends a drag: the registry is sorted by depth and
+// the open take-in areas are searched from the deepest note, with real notes
+// on the X server. The dragged note is released from its holder before each
+// drop, outside the timing.
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+
+#include "note/Tag.h"
+
+namespace {
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->DeletePendingObjects();
+        wxTheApp->Yield(true);
+    }
+}
+
+Tag* NewNote(const wxPoint& pos, const wxSize& size)
+{
+    auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+    tag->SetNoteSize(size);
+    tag->MoveTo(pos);
+    tag->Show(true);
+    return tag;
+}
+
+// `held` notes in one holder, plus one free note dropped on its area.
+void BM_DropOnCrowdedArea(benchmark::State& state)
+{
+    const int held = static_cast<int>(state.range(0));
+    Tag* holder = NewNote(wxPoint(50, 50), wxSize(400, 200));
+    holder->Split(true);
+    holder->SetNoteSize(wxSize(900, 900));
+    Pump();
+    const wxPoint area = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
+    for (int i = 0; i < held; ++i)
+        holder->Takein(NewNote(area + wxPoint((i % 30) * 25, (i / 30) * 25), wxSize(120, 70)));
+    Tag* dragged = NewNote(area + wxPoint(300, 300), wxSize(120, 70));
+    Pump();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (dragged->GetParent())
+            holder->Discharge(dragged);
+        Pump();
+        state.ResumeTiming();
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        dragged->GetEventHandler()->ProcessEvent(release);
+        benchmark::DoNotOptimize(dragged->GetParent());
+    }
+    if (dragged->GetParent() != holder)
+        state.SkipWithError("the drop did not nest the note");
+    holder->Close(true);
+    dragged->Close(true);
+    while (!Tag::GetList()->IsEmpty())
+        Pump();
+}
+BENCHMARK(BM_DropOnCrowdedArea)->Arg(10)->Arg(300)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 2;
+    wxLog::SetLogLevel(wxLOG_FatalError);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
