@@ -1,0 +1,328 @@
+// Ending the program: the tray icon with a real tray on the X server, and
+// the program as a process ending on a signal.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textfile.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/Labels.h"
+#include "app/MyTaskBarIcon.h"
+#include "app/ids.h"
+#include "note/Tag.h"
+#include "palette/MyFrame.h"
+#include "tests/NoteFixture.h"
+
+using wxtest::Pump;
+using wxtest::WaitFor;
+
+namespace {
+
+// Debian's trayer as the desktop's notification area, for as long as the
+// object lives.
+class TrayHost
+{
+public:
+    TrayHost()
+    {
+        _pid = wxExecute("trayer --edge top --align right --widthtype pixel --width 120 --height 24",
+                         wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
+        _up = _pid > 0 && WaitFor([] { return wxTaskBarIcon::IsAvailable(); });
+    }
+    ~TrayHost()
+    {
+        if (_pid > 0) {
+            wxKill(_pid, wxSIGTERM, nullptr, wxKILL_CHILDREN);
+            WaitFor([] { return !wxTaskBarIcon::IsAvailable(); });
+        }
+    }
+    bool IsUp() const { return _up; }
+
+private:
+    long _pid = 0;
+    bool _up = false;
+};
+
+// Where the X server shows the tray icon of this process: the window of
+// this program inside trayer's panel.
+wxPoint TrayIconCentre()
+{
+    wxArrayString lines, errors;
+    wxExecute("xwininfo -root -tree", lines, errors, wxEXEC_SYNC);
+    const wxString name = "\"" + wxTheApp->GetAppName() + "\"";
+    bool inPanel = false;
+    for (const wxString& line : lines) {
+        if (line.Contains("(\"panel\" \"trayer\")"))
+            inPanel = true;
+        else if (inPanel && line.Contains(name + ":")) {
+            int w = 0, h = 0, x = 0, y = 0, ax = 0, ay = 0;
+            const wxString geometry = line.AfterLast(')');
+            if (sscanf(geometry.utf8_str(), " %dx%d+%d+%d +%d+%d", &w, &h, &x, &y, &ax, &ay) == 6)
+                return wxPoint(ax + w / 2, ay + h / 2);
+        }
+    }
+    return wxDefaultPosition;
+}
+
+// The icon's place once trayer has stopped moving it.
+wxPoint SettledTrayIcon()
+{
+    wxPoint last = wxDefaultPosition, now;
+    WaitFor([&] {
+        wxtest::PumpFor(100);
+        now = TrayIconCentre();
+        const bool same = now != wxDefaultPosition && now == last;
+        last = now;
+        return same;
+    });
+    return now;
+}
+
+// Chooses a menu entry from the keyboard once a menu is up.
+class MenuChooser
+{
+public:
+    explicit MenuChooser(int downs) : _downs(downs)
+    {
+        _timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            wxUIActionSimulator sim;
+            for (int i = 0; i < _downs; ++i)
+                sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+        });
+        wxTheApp->Bind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this);
+    }
+    ~MenuChooser() { wxTheApp->Unbind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this); }
+    bool Opened() const { return _opened; }
+
+private:
+    void OnOpen(wxMenuEvent& e)
+    {
+        _opened = true;
+        _timer.StartOnce(200);
+        e.Skip();
+    }
+    int _downs;
+    bool _opened = false;
+    wxTimer _timer;
+};
+
+class OpenMenu : public MyTaskBarIcon
+{
+public:
+    using MyTaskBarIcon::CreatePopupMenu;
+};
+
+class TrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+        wxTheApp->SetTopWindow(palette);
+    }
+    void TearDown() override
+    {
+        for (Tag* tag : *Tag::GetList())
+            tag->Close(true);
+        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        if (palette)
+            palette->Destroy();
+        Pump();
+    }
+    wxWeakRef<MyFrame> palette;
+};
+
+TEST_F(TrayTest, MenuEntriesInOrder)
+{
+    OpenMenu icon;
+    std::unique_ptr<wxMenu> menu(icon.CreatePopupMenu());
+    struct Entry
+    {
+        int id;
+        const wchar_t* label;
+    };
+    const Entry expected[] = {{CMD_RESTORE, Labels::kTrayRestore},
+                              {CMD_EXIT, Labels::kTrayExit},
+                              {wxID_SEPARATOR, nullptr},
+                              {CMD_HELP, Labels::kTrayHelp},
+                              {CMD_ABOUT, Labels::kTrayAbout}};
+    ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const wxMenuItem* item = menu->FindItemByPosition(i);
+        if (!expected[i].label) {
+            EXPECT_TRUE(item->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(item->GetId(), expected[i].id);
+        EXPECT_EQ(item->GetItemLabel(), wxString(expected[i].label));
+    }
+}
+
+TEST_F(TrayTest, AboutTellsNameVersionAndCopyright)
+{
+    const wxString text = MyTaskBarIcon::AboutText();
+    const wxString version = wxString::Format(L"バージョン: %d.%d (build %d)", MOKURENP_VERSION_MAJOR,
+                                              MOKURENP_VERSION_MINOR, MOKURENP_BUILD);
+    EXPECT_EQ(text.BeforeFirst('\n'), wxString(L"もくれんぷ"));
+    EXPECT_EQ(text.AfterFirst('\n').BeforeFirst('\n'), version);
+    EXPECT_EQ(text.AfterLast('\n'), wxString(Labels::kAboutCopyright));
+}
+
+TEST_F(TrayTest, HelpPageIsInTheWorkingFolder)
+{
+    wxtest::TempWorkDir top;
+    const wxString work = top.Path() + L"/作業 フォルダ";
+    ASSERT_TRUE(wxMkdir(work));
+    wxSetWorkingDirectory(work);
+    const wxFileName page = wxFileName::URLToFileName(MyTaskBarIcon::HelpPageUrl());
+    EXPECT_TRUE(MyTaskBarIcon::HelpPageUrl().StartsWith("file://"));
+    EXPECT_EQ(page.GetFullPath(), work + "/doc/help.htm");
+}
+
+TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.IsUp());
+    wxtest::TempWorkDir dir;
+    MyTaskBarIcon icon;
+    ASSERT_TRUE(icon.Install());
+    ASSERT_FALSE(palette->IsShown());
+    const wxPoint at = SettledTrayIcon();
+    ASSERT_NE(at, wxDefaultPosition);
+
+    Click(at);
+    EXPECT_TRUE(WaitFor([&] { return palette->IsShown(); }));
+
+    palette->Show(false);
+    MenuChooser chooser(2);
+    Click(at, wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(WaitFor([&] { return !palette; }));
+    EXPECT_TRUE(chooser.Opened());
+    wxTextFile settings(dir.Path() + "/settings.txt");
+    ASSERT_TRUE(settings.Open());
+    EXPECT_NE(settings.GetFirstLine().Find("CtrlPanelX="), wxNOT_FOUND);
+    bool hiddenSaved = false;
+    for (size_t i = 0; i < settings.GetLineCount(); ++i)
+        hiddenSaved |= settings[i] == "CtrlPanelShow=0";
+    EXPECT_TRUE(hiddenSaved);
+}
+
+class AboutBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    AboutBox() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kAboutCaption));
+        EXPECT_EQ(dlg->GetMessage(), MyTaskBarIcon::AboutText());
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+};
+
+TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.IsUp());
+    MyTaskBarIcon icon;
+    ASSERT_TRUE(icon.Install());
+    const wxPoint at = SettledTrayIcon();
+    ASSERT_NE(at, wxDefaultPosition);
+    MenuChooser chooser(4);
+    wxTEST_DIALOG(
+        {
+            Click(at, wxMOUSE_BTN_RIGHT);
+            WaitFor([&] { return chooser.Opened(); });
+            wxtest::PumpFor(600);
+        },
+        AboutBox());
+}
+
+// The program as a process under this X server.
+std::string Slurp(const wxString& path)
+{
+    wxTextFile f(path);
+    std::string s;
+    if (f.Open())
+        for (size_t i = 0; i < f.GetLineCount(); ++i)
+            s += f[i].utf8_string() + "\n";
+    return s;
+}
+
+void WriteFile(const wxString& path, const std::string& text)
+{
+    FILE* f = fopen(path.utf8_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+TEST(ProgramEnd, TermSignalHidesThenSavesEverything)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.IsUp());
+    wxtest::TempWorkDir top;
+    const wxString work = top.Path() + "/work", run = top.Path() + "/run";
+    ASSERT_TRUE(wxMkdir(work) && wxMkdir(run));
+    WriteFile(work + "/settings.txt",
+              "CtrlPanelShow=1\r\nTagCount=2\r\n"
+              "Tag0.x=300\r\nTag0.y=300\r\nTag0.w=400\r\nTag0.h=400\r\nTag0.parent=-1\r\n"
+              "Tag1.x=320\r\nTag1.y=550\r\nTag1.w=200\r\nTag1.h=120\r\nTag1.parent=0\r\n");
+    WriteFile(work + "/Tag0.txt", "outer\r\n");
+    WriteFile(work + "/Tag1.txt", "inner\r\n");
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(work.utf8_str()) == 0) {
+            setenv("XDG_RUNTIME_DIR", run.utf8_str(), 1);
+            execl(MOKURENP_EXE, MOKURENP_EXE, static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Up and running once its icon sits in the tray.
+    const auto iconShown = [] {
+        wxArrayString lines, errors;
+        wxExecute("xwininfo -root -tree", lines, errors, wxEXEC_SYNC);
+        bool inPanel = false;
+        for (const wxString& line : lines) {
+            inPanel |= line.Contains("(\"panel\" \"trayer\")");
+            if (inPanel && line.Contains("\"mokurenp\":"))
+                return true;
+        }
+        return false;
+    };
+    const bool started = WaitFor(iconShown, 20000);
+    kill(pid, SIGTERM);
+    int status = -1;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string settings = Slurp(work + "/settings.txt");
+    EXPECT_NE(settings.find("CtrlPanelShow=0\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("TagCount=2\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Tag1.parent=0\n"), std::string::npos) << settings;
+    EXPECT_EQ(Slurp(work + "/Tag0.txt"), "outer\n");
+    EXPECT_EQ(Slurp(work + "/Tag1.txt"), "inner\n");
+}
+
+} // namespace
