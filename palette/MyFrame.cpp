@@ -23,8 +23,11 @@ namespace {
 // so that no handler reaches through a stale pointer.
 Tag* LiveNote(const wxCommandEvent& event)
 {
-    auto* tag = static_cast<Tag*>(event.GetEventObject());
-    return Tag::GetList()->Contains(tag) ? tag : nullptr;
+    const wxObject* object = event.GetEventObject();
+    for (Tag* tag : *Tag::GetList())
+        if (static_cast<const wxObject*>(tag) == object)
+            return tag;
+    return nullptr;
 }
 } // namespace
 
@@ -153,7 +156,7 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
 void MyFrame::OnTagDeleted(wxCommandEvent& event)
 {
     // The note may be destroyed already: it is only a key here.
-    const wxTreeItemId item = treeCtrl->GetItem(static_cast<Tag*>(event.GetEventObject()));
+    const wxTreeItemId item = treeCtrl->GetItem(event.GetEventObject());
     if (item.IsOk())
         treeCtrl->Delete(item);
     for (Tag* tag : *Tag::GetList())

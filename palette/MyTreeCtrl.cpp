@@ -23,6 +23,8 @@ void Trace(const wxString& text)
 }
 } // namespace
 
+MyTreeItemData::MyTreeItemData(Tag* tag) : _tag(tag), _key(tag) {}
+
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
 
 // clang-format off
@@ -73,6 +75,11 @@ Tag* MyTreeCtrl::GetTag(const wxTreeItemId& item) const
 
 wxTreeItemId MyTreeCtrl::GetItem(const Tag* tag) const
 {
+    return GetItem(static_cast<const wxObject*>(tag));
+}
+
+wxTreeItemId MyTreeCtrl::GetItem(const wxObject* key) const
+{
     // Depth first, each item before its children and the children before the
     // next sibling; the first match wins. The walk keeps its own stack, so
     // deep nesting and long sibling lists cost no call depth.
@@ -93,7 +100,8 @@ wxTreeItemId MyTreeCtrl::GetItem(const Tag* tag) const
             levels.pop_back();
             continue;
         }
-        if (GetTag(child) == tag) {
+        const auto* data = static_cast<MyTreeItemData*>(GetItemData(child));
+        if (data && data->GetKey() == key) {
             Trace("MyTreeCtrl::_getItem - returning child_id");
             for (size_t i = 1; i < levels.size(); ++i)
                 Trace("MyTreeCtrl::_getItem - returning the_id");

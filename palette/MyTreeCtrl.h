@@ -13,11 +13,15 @@ class Tag;
 class MyTreeItemData : public wxTreeItemData
 {
 public:
-    explicit MyTreeItemData(Tag* tag) : _tag(tag) {}
+    explicit MyTreeItemData(Tag* tag);
     Tag* GetTag() const { return _tag; }
+    // The note as the event object of its note events; taken while the note
+    // lives, so that comparing with it never touches a note that is gone.
+    const wxObject* GetKey() const { return _key; }
 
 private:
     Tag* _tag;
+    const wxObject* _key;
 };
 
 class MyTreeCtrl : public wxTreeCtrl
@@ -34,6 +38,9 @@ public:
     // The item of `tag`, or an invalid item. Compares pointers only, so a
     // note that is already destroyed can still be looked up.
     wxTreeItemId GetItem(const Tag* tag) const;
+    // The same by the event object of a note event, which may be a note
+    // that is gone.
+    wxTreeItemId GetItem(const wxObject* key) const;
     // Moves `item` with everything below it to the end of `newParent`'s
     // children. The moved items are new items, with texts and images
     // refreshed from their notes.

@@ -248,7 +248,7 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
         e.Skip();
     });
     Click(LabelOf(b), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(WaitFor([&] { return opened; }));
     EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
     EXPECT_FALSE(a->IsStayOnTop());
 }
