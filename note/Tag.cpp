@@ -162,6 +162,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
 
     _split(false);
+    _capturePoll.SetOwner(this, wxWindow::NewControlId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { _captureForDrag(); }, _capturePoll.GetId());
     _textCtrl->Bind(wxEVT_TEXT, [](wxCommandEvent& e) {
         e.Skip();
         _changed();
@@ -513,6 +516,7 @@ void Tag::OnLeftDown(wxMouseEvent& event)
 {
     if (HasCapture())
         return;
+    _releaseSeen = false;
     const wxSize size = GetSize();
     const wxPoint pos = event.GetPosition();
     const int edges =
@@ -532,7 +536,7 @@ void Tag::OnLeftDown(wxMouseEvent& event)
     _dragging = true;
     _dragOffsetX = pos.x;
     _dragOffsetY = pos.y;
-    _captureTries = 0;
+    _captureSince = wxGetUTCTimeMillis();
     _captureForDrag();
 }
 
@@ -540,13 +544,21 @@ void Tag::_captureForDrag()
 {
     if (!_dragging || HasCapture())
         return;
+    // Moving a window to a new holder can end the pointer grab of the press,
+    // and the release then goes to whatever lay below: the button's state
+    // tells that the drag is over.
+    if (!wxGetMouseState().LeftIsDown()) {
+        _endDrag();
+        _releaseSeen = true;
+        return;
+    }
     // A note just released to the desktop has a new window that the window
     // manager maps a little later; until then the strip and the text pass
     // the pointer on.
     if (TagHolder::IsViewable(this))
         CaptureMouse();
-    else if (++_captureTries < 500)
-        CallAfter(&Tag::_captureForDrag);
+    else if (wxGetUTCTimeMillis() - _captureSince < 3000)
+        _capturePoll.StartOnce(10);
 }
 
 void Tag::OnLeftUp(wxMouseEvent&)
@@ -558,6 +570,16 @@ void Tag::OnLeftUp(wxMouseEvent&)
         _endResize();
         return;
     }
+    // The release of a press whose drag already ended is no new release.
+    if (_releaseSeen) {
+        _releaseSeen = false;
+        return;
+    }
+    _endDrag();
+}
+
+void Tag::_endDrag()
+{
     if (_dragging)
         _dragToPointer();
     _dragging = false;

@@ -161,6 +161,7 @@ private:
     void _resizeToPointer();
     void _dragToPointer();
     void _captureForDrag();
+    void _endDrag();
     void _endResize();
 
     void OnDoubleClick(wxMouseEvent& event);
@@ -214,7 +215,10 @@ private:
     bool _closing = false;
     // A drag by the strip or the text is in progress.
     bool _dragging = false;
-    int _captureTries = 0;
+    wxLongLong _captureSince;
+    wxTimer _capturePoll;
+    // The drag of the last press ended without its release reaching the note.
+    bool _releaseSeen = false;
     // Border drag in progress: the grabbed edges, where the pointer was
     // pressed and the note's rectangle then, all on the screen.
     int _resizeEdges;

@@ -233,7 +233,7 @@ TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
     recorder->Clear();
 
     Click(CentreOf(note->GetButtonPanel()));
-    EXPECT_EQ(note->GetParent(), holder);
+    EXPECT_TRUE(WaitFor([&] { return note->GetParent() == holder; }));
     EXPECT_EQ(note->GetScreenPosition(), place);
     Pump();
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 2);
