@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Draws mokurenp's bitmaps and writes them as XPM files into res/.
 
+It also writes the application icon as PNG files for the desktop's icon
+theme (data/icons/hicolor/<size>x<size>/apps/mokurenp.png), from the same
+drawing; there the edge against the background is anti-aliased through the
+alpha channel.
+
 Every image is described here as a small vector scene (polygons, strokes,
 petals) and rasterised with supersampling, so edges inside an image are
 anti-aliased while the outline against a transparent background stays crisp
@@ -8,9 +13,10 @@ anti-aliased while the outline against a transparent background stays crisp
 res/Images.cpp.
 
 Usage:
-    python3 scripts/draw_images.py            # (re)write res/*.xpm
-    python3 scripts/draw_images.py --check    # exit 1 if res/ is out of date
-    python3 scripts/draw_images.py --out DIR  # write somewhere else
+    python3 scripts/draw_images.py            # (re)write res/*.xpm and the PNG icons
+    python3 scripts/draw_images.py --check    # exit 1 if any of them is out of date
+    python3 scripts/draw_images.py --out DIR  # write the XPM files somewhere else
+    python3 scripts/draw_images.py --icons DIR  # write the PNG icon tree somewhere else
 
 Only the standard library is used, and the output is byte-for-byte stable.
 """
@@ -19,7 +25,9 @@ import argparse
 import colorsys
 import math
 import os
+import struct
 import sys
+import zlib
 
 SUPERSAMPLE = 5  # samples per pixel along each axis
 
@@ -148,6 +156,33 @@ def render(width, height, scene):
                 row.append(None)
             else:
                 row.append(tuple(int(math.floor(v / covered + 0.5)) for v in acc))
+        rows.append(row)
+    return rows
+
+
+def render_rgba(width, height, scene):
+    """Like render(), but keeps the coverage as alpha: (r, g, b, a) pixels."""
+    n = SUPERSAMPLE
+    rows = []
+    for py in range(height):
+        row = []
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0]
+            covered = 0
+            for j in range(n):
+                for i in range(n):
+                    c = scene(px + (i + 0.5) / n, py + (j + 0.5) / n)
+                    if c is not None:
+                        covered += 1
+                        acc[0] += c[0]
+                        acc[1] += c[1]
+                        acc[2] += c[2]
+            if covered == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                rgb = tuple(int(math.floor(v / covered + 0.5)) for v in acc)
+                alpha = int(math.floor(255.0 * covered / (n * n) + 0.5))
+                row.append(rgb + (alpha,))
         rows.append(row)
     return rows
 
@@ -352,6 +387,39 @@ def xpm_text(name, rows):
     return "\n".join(out) + "\n"
 
 
+# --------------------------------------------------------------------------
+# PNG output (8-bit RGBA, no interlace), written with zlib and struct only
+
+
+def png_bytes(rows):
+    height = len(rows)
+    width = len(rows[0])
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + \
+            struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)  # filter type: none
+        for pixel in row:
+            raw.extend(pixel)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+ICON_SIZES = (16, 32, 48)
+
+
+def build_icons():
+    """(path below the hicolor folder, PNG bytes) of the application icon."""
+    return [(os.path.join("%dx%d" % (size, size), "apps", "mokurenp.png"),
+             png_bytes(render_rgba(size, size, icon_scene(size))))
+            for size in ICON_SIZES]
+
+
 def build_images():
     icon16 = render(16, 16, icon_scene(16))
     resize = render(15, 15, resize_scene())
@@ -371,27 +439,37 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=default_out,
                         help="directory for the .xpm files (default: res/)")
+    default_icons = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                 os.pardir, "data", "icons", "hicolor")
+    parser.add_argument("--icons", default=default_icons,
+                        help="hicolor folder for the PNG icons "
+                             "(default: data/icons/hicolor/)")
     parser.add_argument("--check", action="store_true",
                         help="only compare with the existing files")
     args = parser.parse_args(argv)
     out_dir = os.path.normpath(args.out)
+    icons_dir = os.path.normpath(args.icons)
+
+    outputs = [(os.path.join(out_dir, name + ".xpm"),
+                xpm_text(name, rows).encode("ascii"))
+               for name, rows in build_images()]
+    outputs += [(os.path.join(icons_dir, rel), data)
+                for rel, data in build_icons()]
 
     stale = []
-    for name, rows in build_images():
-        text = xpm_text(name, rows)
-        path = os.path.join(out_dir, name + ".xpm")
+    for path, data in outputs:
         if args.check:
             try:
-                with open(path, "r", encoding="ascii", newline="") as f:
+                with open(path, "rb") as f:
                     current = f.read()
             except OSError:
                 current = None
-            if current != text:
+            if current != data:
                 stale.append(path)
             continue
-        os.makedirs(out_dir, exist_ok=True)
-        with open(path, "w", encoding="ascii", newline="\n") as f:
-            f.write(text)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
 
     if stale:
         for path in stale:
