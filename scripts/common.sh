@@ -16,8 +16,9 @@ MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libg
 # shellcheck disable=SC2034
 MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 # Needed to run the GUI tests under a virtual X server (x11-utils gives
-# xdpyinfo and xprop; trayer is a system tray for the tray icon).
-MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer)
+# xdpyinfo and xprop; trayer is a system tray for the tray icon;
+# desktop-file-utils checks the installed desktop entry).
+MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }

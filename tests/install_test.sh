@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks that the program, the
+# launcher, the help page, the desktop entry and the icons are where a desktop
+# looks for them, and that the launcher starts the program in the notes folder.
+#
+#   tests/install_test.sh CMAKE BUILD_DIR
+set -euo pipefail
+
+cmake_cmd="$1"
+build_dir="$2"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    exit 1
+}
+
+prefix="$tmp/prefix"
+"$cmake_cmd" --install "$build_dir" --prefix "$prefix" >"$tmp/install.log" ||
+    { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+
+program="$prefix/libexec/mokurenp/mokurenp"
+launcher="$prefix/bin/mokurenp"
+help="$prefix/share/mokurenp/doc/help.htm"
+desktop="$prefix/share/applications/mokurenp.desktop"
+
+[[ -x "$program" ]] || fail "program not installed at $program"
+[[ "$(head -c 4 "$program" | od -An -c | tr -d ' ')" == '177ELF' ]] ||
+    fail "$program is not an ELF executable"
+[[ -x "$launcher" ]] || fail "launcher not installed at $launcher"
+[[ -s "$help" ]] || fail "help page not installed at $help"
+grep -q '<html' "$help" || fail "$help is not an HTML page"
+
+# Desktop entry: valid, names in both languages, starts the installed launcher.
+[[ -f "$desktop" ]] || fail "desktop entry not installed at $desktop"
+command -v desktop-file-validate >/dev/null ||
+    fail "desktop-file-validate not found (package desktop-file-utils)"
+desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+grep -qx 'Name=Mokurenp' "$desktop" || fail "no English Name in $desktop"
+grep -qx 'Name\[ja\]=もくれんぷ' "$desktop" || fail "no Japanese Name in $desktop"
+grep -qx 'Icon=mokurenp' "$desktop" || fail "Icon is not mokurenp in $desktop"
+exec_cmd="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
+[[ "$exec_cmd" == mokurenp ]] || fail "Exec starts '$exec_cmd', not the launcher mokurenp"
+
+# Icons: PNG files of the size their hicolor folder says.
+for size in 16 32 48; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/mokurenp.png"
+    [[ -f "$icon" ]] || fail "icon not installed at $icon"
+    [[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" == 89504e470d0a1a0a ]] ||
+        fail "$icon is not a PNG file"
+    read -r w h < <(od -An -tu1 -j16 -N8 "$icon" |
+        awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
+    [[ "$w $h" == "$size $size" ]] || fail "$icon is ${w}x${h}, not ${size}x${size}"
+done
+
+# The launcher: replace the installed program by a stand-in that reports where
+# and how it was started, then start the launcher as the desktop entry would.
+cat >"$program" <<'STUB'
+#!/bin/sh
+pwd -P > "$MOKURENP_TEST_REPORT"
+for a in "$@"; do printf '[%s]\n' "$a"; done >> "$MOKURENP_TEST_REPORT"
+STUB
+chmod +x "$program"
+
+home="$tmp/home"
+mkdir "$home"
+report="$tmp/report"
+# A relative XDG_DATA_HOME is ignored: the notes go to ~/.local/share/mokurenp.
+(cd "$tmp" && env -u WAYLAND_DISPLAY HOME="$home" XDG_DATA_HOME=relative DISPLAY=:0 \
+    MOKURENP_TEST_REPORT="$report" "$launcher" -logwindow 'two words' '') ||
+    fail "the launcher failed"
+notes="$home/.local/share/mokurenp"
+[[ -d "$notes" ]] || fail "the launcher did not create $notes"
+[[ ! -e "$tmp/relative" ]] || fail "the launcher used the relative XDG_DATA_HOME"
+[[ "$(stat -c %a "$notes")" == 700 ]] || fail "$notes has mode $(stat -c %a "$notes"), not 700"
+expected="$(printf '%s\n' "$(cd "$notes" && pwd -P)" '[-logwindow]' '[two words]' '[]')"
+[[ "$(cat "$report")" == "$expected" ]] ||
+    fail "the program was started as:"$'\n'"$(cat "$report")"$'\n'"expected:"$'\n'"$expected"
+[[ -L "$notes/doc" ]] || fail "$notes/doc is not a link"
+cmp -s "$notes/doc/help.htm" "$help" || fail "$notes/doc/help.htm is not the installed help page"
+
+# A second start through a link to the launcher (as in /usr/local/bin) with an
+# absolute XDG_DATA_HOME keeps the user's notes and a doc folder of their own.
+data2="$tmp/data2"
+mkdir -p "$data2/mokurenp/doc"
+echo "mine" >"$data2/mokurenp/doc/help.htm"
+echo "a note" >"$data2/mokurenp/settings.txt"
+ln -s "$launcher" "$tmp/mokurenp-link"
+env HOME="$home" XDG_DATA_HOME="$data2" DISPLAY=:0 MOKURENP_TEST_REPORT="$report" \
+    "$tmp/mokurenp-link" 2>/dev/null || fail "the launcher failed through a link"
+[[ "$(cat "$report")" == "$(cd "$data2/mokurenp" && pwd -P)" ]] ||
+    fail "through a link the program was started as: $(cat "$report")"
+[[ "$(cat "$data2/mokurenp/doc/help.htm")" == mine ]] || fail "the launcher replaced the user's doc folder"
+[[ "$(cat "$data2/mokurenp/settings.txt")" == "a note" ]] || fail "the launcher changed settings.txt"
+
+echo "install test passed"
