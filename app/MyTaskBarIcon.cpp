@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -34,9 +35,19 @@ MyFrame* Palette()
     return wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr;
 }
 
+// Closes every message box that waits for an answer, so that the end of the
+// session is not held up by one (the box at start-up when no tray exists).
+void DismissModalBoxes()
+{
+    for (wxWindow* win : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(win); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+}
+
 void OnEndSignal(int)
 {
     // Runs from the event loop, after the signal handler has returned.
+    DismissModalBoxes();
     if (MyFrame* palette = Palette())
         palette->EndSession();
 }
@@ -49,7 +60,11 @@ bool MyTaskBarIcon::Install()
     const bool installed =
         IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::kTrayTooltip);
     if (!installed) {
-        wxMessageBox(Labels::kNoTrayIcon, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        // The toolkit's own dialog rather than GTK's, so that a signal that
+        // ends the session can close it (see DismissModalBoxes).
+        wxGenericMessageDialog box(nullptr, Labels::kNoTrayIcon, wxMessageBoxCaptionStr,
+                                   wxOK | wxCENTRE);
+        box.ShowModal();
         if (MyFrame* palette = Palette()) {
             palette->SetCloseBoxEnds(true);
             palette->Show(true);

@@ -206,3 +206,24 @@ TEST(StartupLog, LogWindowShowsTheStartupLinesFirst)
     delete window;
     wxtest::Pump();
 }
+
+TEST(Program, EndsOnSigtermEvenWhileTheNoTrayBoxWaits)
+{
+    // No tray runs on the test display, so the program starts with its
+    // "Could not set icon." box open; the end of the session closes it.
+    Folders f;
+    const wxString title(L"コントロールパレット");
+    const int before = CountWindowsTitled(title);
+    const pid_t pid = StartProgram(f);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
+    wxtest::PumpFor(300);
+    kill(pid, SIGTERM);
+    int status = -1;
+    const bool ended =
+        wxtest::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 20000);
+    if (!ended)
+        Stop(pid);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(ReadFile(f.work + "/settings.txt").find("TagCount=0"), std::string::npos);
+}

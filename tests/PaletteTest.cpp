@@ -5,6 +5,7 @@
 #include <wx/button.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/testing.h>
 #include <wx/textfile.h>
 #include <wx/timer.h>
@@ -348,16 +349,16 @@ TEST_F(PaletteTest, ForcedCloseWritesPaletteThenNotesAndReachesTheDiskLast)
     }
 }
 
-class NoTrayIcon : public wxExpectModal<wxMessageDialog>
+class NoTrayIcon : public wxExpectDismissableModal<wxGenericMessageDialog>
 {
 public:
-    NoTrayIcon() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+    NoTrayIcon() : wxExpectDismissableModal<wxGenericMessageDialog>(wxID_OK) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
+    int OnInvoked(wxGenericMessageDialog* dlg) const override
     {
         EXPECT_EQ(dlg->GetMessage(), wxString("Could not set icon."));
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+        return wxExpectDismissableModal<wxGenericMessageDialog>::OnInvoked(dlg);
     }
 };
 
