@@ -1,0 +1,142 @@
+// Time to save and to load the note store of 100 and 1000 notes, with real
+// notes on the X server and real files in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "note/StoreModel.h"
+#include "note/Tag.h"
+#include "note/TagTextCtrl.h"
+
+namespace {
+class BenchApp : public wxApp
+{
+public:
+    bool OnInit() override { return true; }
+};
+
+wxString SettingsPath()
+{
+    return wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
+}
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxTheApp->Yield(true);
+    }
+}
+
+void CloseAll()
+{
+    for (Tag* tag : *Tag::GetList())
+        tag->Close(true);
+    while (!Tag::GetList()->IsEmpty())
+        Pump();
+}
+
+void MakeNotes(int count)
+{
+    CloseAll();
+    for (int i = 0; i < count; ++i) {
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        tag->MoveTo(wxPoint(20 + (i * 7) % 1200, 20 + (i * 13) % 800));
+        tag->GetTextCtrl()->ChangeValue(
+            wxString::Format("%d ", i) + wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
+        tag->Show(true);
+    }
+    Pump();
+}
+
+void Save()
+{
+    auto config = StoreModel::OpenSettings(SettingsPath());
+    Tag::SaveTags(*config);
+    StoreModel::SaveSettings(*config, SettingsPath());
+}
+
+// Every file written anew: a text changed in every note.
+void BM_SaveAllChanged(benchmark::State& state)
+{
+    MakeNotes(static_cast<int>(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Tag* tag : *Tag::GetList())
+            tag->GetTextCtrl()->ChangeValue(wxString::Format("round %d", ++round));
+        state.ResumeTiming();
+        Save();
+    }
+}
+
+// The autosave after a change to one note: only that note's file differs.
+void BM_SaveOneChanged(benchmark::State& state)
+{
+    MakeNotes(static_cast<int>(state.range(0)));
+    Save();
+    int round = 0;
+    for (auto _ : state) {
+        Tag::GetList()->Item(0)->GetTextCtrl()->ChangeValue(wxString::Format("round %d", ++round));
+        Save();
+    }
+}
+
+// The part of a save that asks the notes for their state and text.
+void BM_ReadNotes(benchmark::State& state)
+{
+    MakeNotes(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (Tag* tag : *Tag::GetList())
+            bytes += tag->GetTextCtrl()->GetValue().length() + tag->GetNoteScreenRect().x;
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void BM_Load(benchmark::State& state)
+{
+    MakeNotes(static_cast<int>(state.range(0)));
+    Save();
+    CloseAll();
+    for (auto _ : state) {
+        auto config = StoreModel::OpenSettings(SettingsPath());
+        Tag::LoadTags(*config);
+        state.PauseTiming();
+        CloseAll();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_SaveAllChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOneChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNotes)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+        return 2;
+    wxLog::SetLogLevel(wxLOG_Warning);
+    char folder[] = "/tmp/mokurenp-bench-XXXXXX";
+    if (!mkdtemp(folder) || !wxSetWorkingDirectory(folder))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    CloseAll();
+    std::system((std::string("rm -rf '") + folder + "'").c_str());
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
