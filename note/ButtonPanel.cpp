@@ -37,10 +37,13 @@ void ButtonPanel::OnCmdTag(wxCommandEvent& event)
     ForwardNoteCommand(_tag, event.GetId());
 }
 
-void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event)
+void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event,
+                        const wxPoint& origin)
 {
-    // Both conversions ask the X server, so their offsets agree.
-    const wxPoint onNote = note->ScreenToClient(from->ClientToScreen(event.GetPosition()));
+    // From the program's own record of where the windows of a note lie, which
+    // is current at once; the X server's may not have settled after a move.
+    const wxPoint onNote = Tag::WindowToScreen(from, event.GetPosition() + origin) -
+                           Tag::WindowToScreen(note, wxPoint(0, 0));
     wxMouseEvent copy(event);
     copy.SetPosition(onNote);
     copy.SetEventObject(note);

@@ -27,6 +27,8 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// Queues a copy of `event`, which happened on `from`, to `note` with its
-// position in the note's client coordinates.
-void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event);
+// Queues a copy of `event`, which happened on `from` (measured from `from`'s
+// client origin plus `origin`), to `note` with its position in the note's
+// client coordinates.
+void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event,
+                        const wxPoint& origin = wxPoint(0, 0));

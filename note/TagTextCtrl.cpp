@@ -1,5 +1,7 @@
 #include "note/TagTextCtrl.h"
 
+#include "note/ButtonPanel.h"
+
 #include <wx/cursor.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -34,22 +36,22 @@ void OpenUrl(const wxString& url)
 }
 
 // The screen point of the mouse event `event` reported by `text`.
-wxPoint MouseOnScreen(const wxTextCtrl* text, const wxMouseEvent& event)
+// Where GTK measures the pointer from, relative to the control's client
+// origin: the text view's own window lies inside the control's frame.
+wxPoint TextAreaOffset(const wxTextCtrl* text)
 {
 #ifdef __WXGTK__
-    // GTK measures the pointer from the text view's own window, which lies
-    // inside the control's frame, while ClientToScreen measures from the
-    // frame: off by the frame's width.
     GtkWidget* view = gtk_bin_get_child(GTK_BIN(text->GetHandle()));
     GdkWindow* window =
         view ? gtk_text_view_get_window(GTK_TEXT_VIEW(view), GTK_TEXT_WINDOW_TEXT) : nullptr;
     if (window) {
         int x = 0, y = 0;
         gdk_window_get_origin(window, &x, &y);
-        return wxPoint(x, y) + event.GetPosition();
+        return wxPoint(x, y) - text->ClientToScreen(wxPoint(0, 0));
     }
 #endif
-    return text->ClientToScreen(event.GetPosition());
+    (void)text;
+    return wxPoint(0, 0);
 }
 
 } // namespace
@@ -105,12 +107,7 @@ void TagTextCtrl::OnMouseEvent(wxMouseEvent& event)
     }
     // The note drags itself by what it gets here. Not passed on, so the
     // control itself sees nothing: no caret, no selection, no scrolling.
-    const wxPoint onNote = _tag->ScreenToClient(MouseOnScreen(this, event));
-    wxMouseEvent copy(event);
-    copy.SetPosition(onNote);
-    copy.SetEventObject(_tag);
-    copy.SetId(_tag->GetId());
-    _tag->GetEventHandler()->AddPendingEvent(copy);
+    ForwardMouseToNote(this, _tag, event, TextAreaOffset(this));
 }
 
 // Not passed on. GTK's own focus-out work (the caret stops blinking, the
