@@ -1,14 +1,13 @@
 #include "app/StoreSaver.h"
 
+#include "note/StoreModel.h"
+#include "note/Tag.h"
+
+#include <algorithm>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
-
-#include <algorithm>
-
-#include "note/StoreModel.h"
-#include "note/Tag.h"
 
 namespace {
 StoreSaver* theSaver = nullptr;

@@ -1,18 +1,17 @@
 // Time to save and to load the note store of 100 and 1000 notes, with real
 // notes on the X server and real files in a temporary folder.
+#include "note/StoreModel.h"
+#include "note/Tag.h"
+#include "note/TagTextCtrl.h"
+
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <string>
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
-
-#include <cstdlib>
-#include <string>
-
-#include "note/StoreModel.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
 
 namespace {
 class BenchApp : public wxApp
@@ -49,8 +48,8 @@ void MakeNotes(int count)
     for (int i = 0; i < count; ++i) {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         tag->MoveTo(wxPoint(20 + (i * 7) % 1200, 20 + (i * 13) % 800));
-        tag->GetTextCtrl()->ChangeValue(
-            wxString::Format("%d ", i) + wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
+        tag->GetTextCtrl()->ChangeValue(wxString::Format("%d ", i) +
+                                        wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
         tag->Show(true);
     }
     Pump();

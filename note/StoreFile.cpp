@@ -1,13 +1,12 @@
 #include "note/StoreFile.h"
 
-#include <wx/filename.h>
-#include <wx/log.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 
 namespace {
 std::function<void()> beforeRename;
@@ -109,7 +108,7 @@ StoreFile::WriteResult StoreFile::Write(const wxString& path, const std::string&
         beforeRename();
     if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
         SyncFolder(NativePath(wxFileName(path).GetPath().empty() ? wxString(".")
-                                                                   : wxFileName(path).GetPath()));
+                                                                 : wxFileName(path).GetPath()));
         return WriteResult::Written;
     }
     wxLogError("Could not save \"%s\": %s", path, std::strerror(ok ? errno : error));
@@ -125,8 +124,8 @@ wxString StoreFile::KeepBackup(const wxString& path, const std::string& bytes)
         switch (Read(backup, &held, bytes.size() + 1)) {
         case ReadResult::Missing: {
             // O_EXCL: a backup is never replaced, not even by a race.
-            const int fd = ::open(NativePath(backup).c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            const int fd =
+                ::open(NativePath(backup).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0)
                 continue;
             const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;

@@ -2,10 +2,9 @@
 // or a power cut during a save leaves the previous file whole.
 #pragma once
 
-#include <wx/string.h>
-
 #include <functional>
 #include <string>
+#include <wx/string.h>
 
 class StoreFile
 {

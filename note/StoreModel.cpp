@@ -1,14 +1,13 @@
 #include "note/StoreModel.h"
 
-#include <wx/fileconf.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
+#include "note/StoreFile.h"
+#include "note/StoreText.h"
 
 #include <algorithm>
 #include <climits>
-
-#include "note/StoreFile.h"
-#include "note/StoreText.h"
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 namespace {
 // Every key of the settings file, each spelled once.

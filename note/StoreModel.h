@@ -3,12 +3,11 @@
 // so that every bad value can be checked without a display.
 #pragma once
 
-#include <wx/string.h>
+#include "note/NoteGeometry.h"
 
 #include <memory>
 #include <vector>
-
-#include "note/NoteGeometry.h"
+#include <wx/string.h>
 
 class wxConfigBase;
 class wxFileConfig;

@@ -1,8 +1,7 @@
 #include "note/StoreText.h"
 
-#include <wx/strconv.h>
-
 #include <glib.h>
+#include <wx/strconv.h>
 
 namespace {
 // CR LF pairs become line breaks; a lone CR stays as it is.

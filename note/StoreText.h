@@ -3,9 +3,8 @@
 // Japanese Windows system (Shift_JIS, code page 932) are read as well.
 #pragma once
 
-#include <wx/string.h>
-
 #include <string>
+#include <wx/string.h>
 
 class StoreText
 {

@@ -1,17 +1,16 @@
 // The note store: every note's geometry, flags and nesting in the settings
 // file, and each note's text in "Tag<index>.txt" in the working folder.
-#include <wx/display.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-
-#include <algorithm>
-
 #include "note/StoreFile.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
+
+#include <algorithm>
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
 
 namespace {
 // A larger text would keep the start waiting on the text control for long;

@@ -1,25 +1,25 @@
 // The note store without windows: reading and writing the settings, note
 // texts in both encodings, and files that survive a kill during a save.
-#include <gtest/gtest.h>
-#include <wx/dir.h>
-#include <wx/fileconf.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include "note/StoreModel.h"
+
+#include "note/StoreFile.h"
+#include "note/StoreText.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "note/StoreFile.h"
-#include "note/StoreModel.h"
-#include "note/StoreText.h"
+#include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -137,8 +137,12 @@ TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
 TEST(StoreModelTest, NoteCountDecidesWhetherThereIsAStore)
 {
     const std::pair<const char*, size_t> cases[] = {
-        {"", 0},     {"TagCount=-1", 0},       {"TagCount=-2", 0},
-        {"TagCount=0", 0}, {"TagCount=2", 2},   {"TagCount=two", 0},
+        {"", 0},
+        {"TagCount=-1", 0},
+        {"TagCount=-2", 0},
+        {"TagCount=0", 0},
+        {"TagCount=2", 2},
+        {"TagCount=two", 0},
         {"TagCount=10001", StoreModel::kMaxNotes},
         {"TagCount=2147483647", StoreModel::kMaxNotes},
     };
@@ -199,8 +203,10 @@ TEST(StoreModelTest, ExistingFileKeepsItsLinesAndStaleEntries)
                                  "\r\nTagCount=3\r\nTag0.x=10\r\nTag2.x=77\r\nTag2.w=300\r\n");
     StoreModel::WriteNotes(*config, {NoteRecord()});
     const std::string bytes = StoreModel::SettingsBytes(*config);
-    EXPECT_EQ(bytes.rfind(std::string("Memo=") + kJapaneseNote + "\r\nTagCount=1\r\nTag0.x=0\r\n"
-                          "Tag2.x=77\r\nTag2.w=300\r\nTag0.y=0\r\n", 0),
+    EXPECT_EQ(bytes.rfind(std::string("Memo=") + kJapaneseNote +
+                              "\r\nTagCount=1\r\nTag0.x=0\r\n"
+                              "Tag2.x=77\r\nTag2.w=300\r\nTag0.y=0\r\n",
+                          0),
               0u)
         << bytes;
     // The stale note is ignored on reading.
@@ -222,10 +228,13 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
         {"a\rb", "a\rb", StoreText::Source::Utf8},
         {std::string(kJapaneseNote) + "\r\nx", wxString::FromUTF8(kJapaneseNote) + "\nx",
          StoreText::Source::Utf8},
-        {kShiftJisNote + "\r\n" + kShiftJisNote, wxString::FromUTF8(kJapaneseNote) + "\n" +
-                                                     wxString::FromUTF8(kJapaneseNote),
+        {kShiftJisNote + "\r\n" + kShiftJisNote,
+         wxString::FromUTF8(kJapaneseNote) + "\n" + wxString::FromUTF8(kJapaneseNote),
          StoreText::Source::ShiftJis},
-        {"ok\xff\xfe" "end", wxString::FromUTF8("ok\xef\xbf\xbd\xef\xbf\xbd" "end"),
+        {"ok\xff\xfe"
+         "end",
+         wxString::FromUTF8("ok\xef\xbf\xbd\xef\xbf\xbd"
+                            "end"),
          StoreText::Source::Undecodable},
     };
     for (const Case& c : cases) {
@@ -336,8 +345,7 @@ TEST(StoreModelTest, NotesOutsideEveryDisplayComeBackJustEnough)
         {{100, -5000, 400, 30}, {100, 0, 400, 30}},             // shorter than the reach
     };
     for (const auto& [note, expected] : cases)
-        EXPECT_EQ(StoreModel::BringIntoView(note, displays), expected)
-            << note.x << "," << note.y;
+        EXPECT_EQ(StoreModel::BringIntoView(note, displays), expected) << note.x << "," << note.y;
     EXPECT_EQ(StoreModel::BringIntoView({-9000, 0, 100, 100}, {}), (R{-9000, 0, 100, 100}));
 }
 
@@ -378,7 +386,8 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
         std::vector<bool> damaged(notes.size(), false);
         while (std::getline(lines, line)) {
             line.pop_back(); // CR
-            const int index = line.rfind("Tag", 0) == 0 && line[3] != 'C' ? std::atoi(&line[3]) : -1;
+            const int index =
+                line.rfind("Tag", 0) == 0 && line[3] != 'C' ? std::atoi(&line[3]) : -1;
             switch (between(0, 9)) {
             case 0: // a damaged value
                 line = line.substr(0, line.find('=') + 1) + junk();

@@ -1,19 +1,18 @@
 // The note store with real notes on the X server, in a temporary folder.
-#include <gtest/gtest.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/splitter.h>
-
-#include <fstream>
-#include <random>
-#include <sstream>
-
 #include "app/StoreSaver.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/splitter.h>
 
 using wxtest::Pump;
 using wxtest::WaitFor;
@@ -135,12 +134,14 @@ TEST_F(StoreTest, NotesComeBackExactly)
     Load();
     ASSERT_EQ(Tag::GetList()->GetCount(), 5u);
     // GTK lays the nested notes out a little later.
-    WaitFor([&] {
-        for (size_t i = 0; i < rects.size(); ++i)
-            if (NoteAt(i)->GetNoteScreenRect() != rects[i])
-                return false;
-        return true;
-    }, 3000);
+    WaitFor(
+        [&] {
+            for (size_t i = 0; i < rects.size(); ++i)
+                if (NoteAt(i)->GetNoteScreenRect() != rects[i])
+                    return false;
+            return true;
+        },
+        3000);
     for (size_t i = 0; i < rects.size(); ++i)
         EXPECT_EQ(NoteAt(i)->GetNoteScreenRect(), rects[i]) << i;
     EXPECT_EQ(IndexOfParent(NoteAt(0)), 1);
@@ -243,7 +244,10 @@ TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
 
     tag->MoveTo(wxPoint(420, 310));
     EXPECT_TRUE(WaitFor(
-        [&] { return ReadBytes("settings.txt").find("Tag0.x=420\r\nTag0.y=310\r\n") != std::string::npos; },
+        [&] {
+            return ReadBytes("settings.txt").find("Tag0.x=420\r\nTag0.y=310\r\n") !=
+                   std::string::npos;
+        },
         5000));
     StoreSaver::Stop();
 }
@@ -257,7 +261,7 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     const char* const values[] = {"0", "1", "-1", "30", "250", "-9999", "99999", "x", "", "3"};
-    const char* const suffixes[] = {".x", ".y", ".w", ".h", ".clipPanelHeight",
+    const char* const suffixes[] = {".x",    ".y",    ".w",      ".h",        ".clipPanelHeight",
                                     ".show", ".open", ".parent", ".stayOnTop"};
     wxLogNull quiet;
     for (int round = 0; round < 4; ++round) {
@@ -267,8 +271,8 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
         for (int i = 0; i < count; ++i) {
             for (const char* suffix : suffixes)
                 if (between(0, 2))
-                    settings += "Tag" + std::to_string(i) + suffix + "=" +
-                                values[between(0, 9)] + "\n";
+                    settings +=
+                        "Tag" + std::to_string(i) + suffix + "=" + values[between(0, 9)] + "\n";
             const bool shiftJis = between(0, 1);
             texts.push_back(wxString::Format("%d ", i) + wxString::FromUTF8(kJapaneseNote));
             WriteBytes(StoreModel::TextFileName(i),
@@ -278,7 +282,8 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
         Load();
         ASSERT_EQ(Tag::GetList()->GetCount(), static_cast<size_t>(count)) << settings;
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetTextCtrl()->GetValue(), texts[static_cast<size_t>(i)])
+            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetTextCtrl()->GetValue(),
+                      texts[static_cast<size_t>(i)])
                 << settings;
         CloseAll();
     }
