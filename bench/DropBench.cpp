@@ -22,7 +22,7 @@ void Pump()
 {
     for (int i = 0; i < 5; ++i) {
         wxTheApp->ProcessPendingEvents();
-        wxTheApp->DeletePendingObjects();
+        wxTheApp->ProcessIdle();
         wxTheApp->Yield(true);
     }
 }
