@@ -14,13 +14,32 @@ void NoteTest::SetUp()
     recorder = new wxtest::EventRecorder;
 }
 
-void NoteTest::TearDown()
+void wxtest::CloseAllNotes()
 {
     if (wxWindow* captured = wxWindow::GetCapture())
         captured->ReleaseMouse();
     for (Tag* tag : *Tag::GetList())
         tag->Close(true);
     EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+}
+
+wxtest::FirstMenuItemChooser::FirstMenuItemChooser(wxWindow* owner)
+{
+    _keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    owner->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+        _opened = true;
+        _keys.StartOnce(200);
+        e.Skip();
+    });
+}
+
+void NoteTest::TearDown()
+{
+    wxtest::CloseAllNotes();
     recorder->Destroy();
     Pump();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/gdicmn.h>
+#include <wx/timer.h>
 
 #include "tests/WxTest.h"
 
@@ -17,6 +18,21 @@ wxPoint CentreOf(const wxWindow* win);
 // Real pointer input: a click, and a drag in small steps.
 void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
 void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
+// Closes every note by force and waits until all are gone.
+void CloseAllNotes();
+
+// Chooses the first item of the next menu that `owner` pops up, from the
+// keyboard, once the menu is on the screen.
+class FirstMenuItemChooser
+{
+public:
+    explicit FirstMenuItemChooser(wxWindow* owner);
+    bool MenuOpened() const { return _opened; }
+
+private:
+    wxTimer _keys;
+    bool _opened = false;
+};
 } // namespace wxtest
 
 using wxtest::CentreOf;

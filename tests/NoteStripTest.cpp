@@ -228,21 +228,9 @@ TEST_F(NoteAtWork, RightClickOnTheStripOpensTheMenuAndItsCommandReachesTheNote)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
     ASSERT_FALSE(tag->IsStayOnTop());
-    // Once the menu is up, choose its first item from the keyboard.
-    bool opened = false;
-    wxTimer chooser;
-    chooser.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-    });
-    tag->GetButtonPanel()->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
-        opened = true;
-        chooser.StartOnce(200);
-        e.Skip();
-    });
+    wxtest::FirstMenuItemChooser chooser(tag->GetButtonPanel());
     Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
     EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
 }
 

@@ -44,11 +44,7 @@ protected:
 
     void TearDown() override
     {
-        if (wxWindow* captured = wxWindow::GetCapture())
-            captured->ReleaseMouse();
-        for (Tag* tag : *Tag::GetList())
-            tag->Close(true);
-        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        wxtest::CloseAllNotes();
         if (palette)
             palette->Destroy();
         Pump();
@@ -236,20 +232,9 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
     Tag* a = Note("A", wxPoint(700, 100));
     Tag* b = Note("B", wxPoint(1000, 100));
     tree->SelectItem(tree->GetItem(a));
-    bool opened = false;
-    wxTimer chooser;
-    chooser.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-    });
-    tree->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
-        opened = true;
-        chooser.StartOnce(200);
-        e.Skip();
-    });
+    wxtest::FirstMenuItemChooser chooser(tree);
     Click(LabelOf(b), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(WaitFor([&] { return opened; }));
+    EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
     EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
     EXPECT_FALSE(a->IsStayOnTop());
 }

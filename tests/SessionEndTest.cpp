@@ -134,9 +134,7 @@ protected:
     }
     void TearDown() override
     {
-        for (Tag* tag : *Tag::GetList())
-            tag->Close(true);
-        EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        wxtest::CloseAllNotes();
         if (palette)
             palette->Destroy();
         Pump();
