@@ -43,6 +43,8 @@ TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
                        wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
       _tag(tag)
 {
+    // A shade apart from the border of the notes it holds.
+    SetOwnBackgroundColour(wxColour(208, 208, 208));
     SetScrollRate(1, 1);
 }
 
@@ -105,8 +107,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
     Hide();
     _holder->Adopt(this);
-    // The bare surface of the note is its resize border.
-    SetBackgroundColour(wxColour(128, 128, 128));
+    // The bare surface of the note is its resize border; its colour is the
+    // note's own and not passed on to the windows inside.
+    SetOwnBackgroundColour(wxColour(128, 128, 128));
 
     _splitter = new MySplitter(this, ID_TAG_SPLITTER);
     _splitter->SetMinimumPaneSize(30);
