@@ -5,6 +5,7 @@
 
 #include "app/ids.h"
 #include "note/Tag.h"
+#include "note/TagTextCtrl.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;
@@ -52,8 +53,11 @@ Tag* NoteTest::ShownNote(const wxPoint& pos)
     // The note's own windows get their places on the screen only once GTK
     // has laid them out.
     const wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    const wxWindow* text = tag->GetTextCtrl();
     EXPECT_TRUE(WaitFor([&] {
-        return RealPosition(tag) == pos && RealPosition(fold) == pos + wxPoint(Tag::kBorder, Tag::kBorder);
+        return RealPosition(tag) == pos &&
+               RealPosition(fold) == pos + wxPoint(Tag::kBorder, Tag::kBorder) &&
+               RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0));
     }));
     // A window manager activates a newly shown window a little later, and
     // may swallow a press that comes first. Without a window manager the
