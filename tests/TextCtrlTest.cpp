@@ -277,8 +277,12 @@ TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
     Pump();
     seen.clear();
 
-    // A drag across the text, with the real mouse, moves the note.
-    const wxPoint noteOrigin = tag->ClientToScreen(wxPoint(0, 0));
+    // A drag across the text, with the real mouse, moves the note. (The
+    // press above came with no button down, so it ended at once and may
+    // have moved the note to the pointer: start where the note now is.)
+    ASSERT_TRUE(WaitFor([&] { return RealPosition(tag) == tag->GetScreenPosition(); }));
+    ASSERT_TRUE(WaitFor([&] { return RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0)); }));
+    const wxPoint noteOrigin = tag->GetScreenPosition();
     const wxPoint from = OnText(text);
     const wxPoint to = from + wxPoint(120, 16);
     wxUIActionSimulator sim;
