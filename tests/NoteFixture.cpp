@@ -93,8 +93,13 @@ void wxtest::Click(const wxPoint& at, int button)
 void wxtest::Drag(const wxPoint& from, const wxPoint& to, int steps)
 {
     wxUIActionSimulator sim;
-    sim.MouseMove(from);
+    // As for a click: the pointer comes from outside and is seen to arrive
+    // before the press.
+    sim.MouseMove(wxPoint(0, 0));
     Pump();
+    sim.MouseMove(from);
+    WaitFor([&] { return wxGetMousePosition() == from; });
+    wxtest::PumpFor(30);
     sim.MouseDown();
     Pump();
     for (int i = 1; i <= steps; ++i) {
