@@ -142,22 +142,29 @@ def render(width, height, scene):
     for py in range(height):
         row = []
         for px in range(width):
-            acc = [0.0, 0.0, 0.0]
-            covered = 0
-            for j in range(n):
-                for i in range(n):
-                    c = scene(px + (i + 0.5) / n, py + (j + 0.5) / n)
-                    if c is not None:
-                        covered += 1
-                        acc[0] += c[0]
-                        acc[1] += c[1]
-                        acc[2] += c[2]
+            acc, covered = _sample(scene, px, py)
             if covered * 2 <= n * n:
                 row.append(None)
             else:
                 row.append(tuple(int(math.floor(v / covered + 0.5)) for v in acc))
         rows.append(row)
     return rows
+
+
+def _sample(scene, px, py):
+    """Sums the colours of the covered samples of pixel (px, py)."""
+    n = SUPERSAMPLE
+    acc = [0.0, 0.0, 0.0]
+    covered = 0
+    for j in range(n):
+        for i in range(n):
+            c = scene(px + (i + 0.5) / n, py + (j + 0.5) / n)
+            if c is not None:
+                covered += 1
+                acc[0] += c[0]
+                acc[1] += c[1]
+                acc[2] += c[2]
+    return acc, covered
 
 
 def render_rgba(width, height, scene):
@@ -167,16 +174,7 @@ def render_rgba(width, height, scene):
     for py in range(height):
         row = []
         for px in range(width):
-            acc = [0.0, 0.0, 0.0]
-            covered = 0
-            for j in range(n):
-                for i in range(n):
-                    c = scene(px + (i + 0.5) / n, py + (j + 0.5) / n)
-                    if c is not None:
-                        covered += 1
-                        acc[0] += c[0]
-                        acc[1] += c[1]
-                        acc[2] += c[2]
+            acc, covered = _sample(scene, px, py)
             if covered == 0:
                 row.append((0, 0, 0, 0))
             else:

@@ -73,17 +73,24 @@ wxPoint wxtest::CentreOf(const wxWindow* win)
     return r.GetPosition() + r.GetSize() / 2;
 }
 
-void wxtest::Click(const wxPoint& at, int button)
+namespace {
+// The pointer comes from outside, as a hand would bring it (a button that a
+// window opened under a resting pointer has not seen it enter), and the
+// window under it sees it arrive before any press.
+void BringPointerTo(wxUIActionSimulator& sim, const wxPoint& at)
 {
-    wxUIActionSimulator sim;
-    // The pointer comes from outside, as a hand would bring it: a button
-    // that a window opened under a resting pointer has not seen it enter.
     sim.MouseMove(wxPoint(0, 0));
     Pump();
     sim.MouseMove(at);
-    // Let the window under the pointer see it arrive before the press.
     WaitFor([&] { return wxGetMousePosition() == at; });
     wxtest::PumpFor(30);
+}
+} // namespace
+
+void wxtest::Click(const wxPoint& at, int button)
+{
+    wxUIActionSimulator sim;
+    BringPointerTo(sim, at);
     sim.MouseDown(button);
     wxtest::PumpFor(30);
     sim.MouseUp(button);
@@ -93,13 +100,7 @@ void wxtest::Click(const wxPoint& at, int button)
 void wxtest::Drag(const wxPoint& from, const wxPoint& to, int steps)
 {
     wxUIActionSimulator sim;
-    // As for a click: the pointer comes from outside and is seen to arrive
-    // before the press.
-    sim.MouseMove(wxPoint(0, 0));
-    Pump();
-    sim.MouseMove(from);
-    WaitFor([&] { return wxGetMousePosition() == from; });
-    wxtest::PumpFor(30);
+    BringPointerTo(sim, from);
     sim.MouseDown();
     Pump();
     for (int i = 1; i <= steps; ++i) {
