@@ -7,6 +7,11 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK__
+#include <gdk/gdk.h>
+#endif
+#include <cstdio>
+
 #include "app/AppLog.h"
 #include "app/Labels.h"
 #include "app/StoreSaver.h"
@@ -64,6 +69,7 @@ bool MyApp::OnInit()
     // The store in the working folder: the palette's place, then the notes.
     const wxString settingsPath = wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
     std::unique_ptr<wxFileConfig> config = StoreModel::OpenSettings(settingsPath);
+    ReportReadyWhenIdle();
     const PaletteRecord stored = StoreModel::ReadPalette(*config);
     palette->Move(stored.x, stored.y, wxSIZE_USE_EXISTING);
     palette->SetSize(wxDefaultCoord, wxDefaultCoord, stored.w, stored.h, wxSIZE_USE_EXISTING);
@@ -75,6 +81,27 @@ bool MyApp::OnInit()
     InstallEndSignals();
     taskBarIcon.Install();
     return true;
+}
+
+void MyApp::ReportReadyWhenIdle()
+{
+    // For measuring start-up from outside: with MOKURENP_REPORT_READY set,
+    // one line on stderr once the loop first runs dry after start-up, i.e.
+    // every note is created and shown, the palette's tree has heard of all of
+    // them, and the X server has taken every request.
+    if (!wxGetEnv("MOKURENP_REPORT_READY", nullptr))
+        return;
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (_readyReported)
+            return;
+        _readyReported = true;
+#ifdef __WXGTK__
+        gdk_display_sync(gdk_display_get_default());
+#endif
+        std::fprintf(stderr, "mokurenp: ready, %u notes\n", static_cast<unsigned>(Tag::GetList()->GetCount()));
+        std::fflush(stderr);
+    });
 }
 
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser)

@@ -36,7 +36,10 @@ public:
     wxString InstanceName() const;
 
 private:
+    void ReportReadyWhenIdle();
+
     static bool _steppedAside;
+    bool _readyReported = false;
 };
 
 wxDECLARE_APP(MyApp);
