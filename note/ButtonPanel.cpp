@@ -10,7 +10,8 @@ wxBEGIN_EVENT_TABLE(ButtonPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 ButtonPanel::ButtonPanel(wxWindow* parent, Tag* note)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL),
+    : PlainBackground(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                      wxNO_BORDER | wxTAB_TRAVERSAL),
       _tag(note), _bgColour(GetBackgroundColour())
 {
 }

@@ -5,9 +5,11 @@
 
 #include <wx/panel.h>
 
+#include "note/PlainBackground.h"
+
 class Tag;
 
-class ButtonPanel : public wxPanel
+class ButtonPanel : public PlainBackground<wxPanel>
 {
 public:
     ButtonPanel(wxWindow* parent, Tag* note);

@@ -39,8 +39,8 @@ wxBEGIN_EVENT_TABLE(TagClipPanel, wxScrolledWindow)
 wxEND_EVENT_TABLE()
 
 TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
+    : PlainBackground(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                      wxHSCROLL | wxVSCROLL | wxBORDER_NONE),
       _tag(tag)
 {
     // A shade apart from the border of the notes it holds.
@@ -101,7 +101,8 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
 
     // The holder carries the note on the desktop; a parent window given by
     // the creator owns the holder, as it would own a frame.
-    _holder = new TagHolder(title, pos, wxDefaultSize, false);
+    // A size of its own spares asking the X server for the work area.
+    _holder = new TagHolder(title, pos, wxSize(400, 400), false);
     if (parent)
         _holder->Reparent(parent);
     Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);

@@ -20,6 +20,7 @@
 
 class wxFileConfig;
 
+#include "note/PlainBackground.h"
 #include "note/TagRegistry.h"
 
 class Tag;
@@ -39,7 +40,7 @@ public:
 
 // The take-in area at the bottom of a note: a scrolled window whose children
 // are the notes nested in it. Its mouse input is not passed to the note.
-class TagClipPanel : public wxScrolledWindow
+class TagClipPanel : public PlainBackground<wxScrolledWindow>
 {
 public:
     TagClipPanel(wxWindow* parent, Tag* tag);
@@ -52,7 +53,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class Tag : public wxPanel
+class Tag : public PlainBackground<wxPanel>
 {
 public:
     // A note with no parent window lives free in a holder of its own. It is

@@ -1,5 +1,8 @@
 #include "Images.h"
 
+#include <map>
+#include <wx/module.h>
+
 #include "app_icon16.xpm"
 #include "app_icon16fade.xpm"
 #include "app_icon32.xpm"
@@ -38,6 +41,36 @@ const NamedImage* FindImage(const wxString& name)
     return nullptr;
 }
 
+// Decoded bitmaps by image, kept until the toolkit shuts down.
+std::map<const NamedImage*, wxBitmap>& DecodedImages()
+{
+    static std::map<const NamedImage*, wxBitmap> decoded;
+    return decoded;
+}
+
+// The program's icons, decoded once, for every window that shows them.
+wxIconBundle& AppIconBundle()
+{
+    static wxIconBundle bundle;
+    return bundle;
+}
+
+// Lets the shared bitmaps go while the toolkit still runs.
+class DecodedImagesModule : public wxModule
+{
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override
+    {
+        DecodedImages().clear();
+        AppIconBundle() = wxIconBundle();
+    }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(DecodedImagesModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(DecodedImagesModule, wxModule);
+
 } // namespace
 
 wxBitmap LoadImageBitmap(const wxString& name)
@@ -46,7 +79,13 @@ wxBitmap LoadImageBitmap(const wxString& name)
     if (image == nullptr) {
         return wxNullBitmap;
     }
-    return wxBitmap(image->xpm);
+    // Every note shows the same few images: each is decoded once and then
+    // shared (bitmaps are reference counted).
+    auto& decoded = DecodedImages();
+    auto it = decoded.find(image);
+    if (it == decoded.end())
+        it = decoded.emplace(image, wxBitmap(image->xpm)).first;
+    return it->second;
 }
 
 wxIcon LoadImageIcon(const wxString& name, int size)
@@ -64,8 +103,10 @@ wxIcon LoadImageIcon(const wxString& name, int size)
 
 wxIconBundle LoadAppIconBundle()
 {
-    wxIconBundle bundle;
-    bundle.AddIcon(wxIcon(app_icon16_xpm));
-    bundle.AddIcon(wxIcon(app_icon32_xpm));
+    wxIconBundle& bundle = AppIconBundle();
+    if (bundle.IsEmpty()) {
+        bundle.AddIcon(wxIcon(app_icon16_xpm));
+        bundle.AddIcon(wxIcon(app_icon32_xpm));
+    }
     return bundle;
 }
