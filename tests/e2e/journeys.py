@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""End-to-end journeys through mokurenp: the real program on the X server
+named by DISPLAY, under its window manager, driven only from outside with
+real input, and judged by what the X server shows and the files it writes.
+
+    journeys.py --program PATH --logs DIR [--only NAME ...] [--keep-logs]
+
+A failing journey leaves its screenshots and the program's stderr in
+DIR/<journey>/ and says so; a passing one leaves nothing. The last line is
+"N passed, M failed"; the exit status is non-zero when any journey failed.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from program import (AREA_GREY, BORDER, BORDER_GREY, DELETE_CAPTION, Program,  # noqa: E402
+                     read_settings, read_text, settings_notes, stop_quietly,
+                     wait_file_text, write_store)
+from xdesk import (Failure, Hands, Screenshot, save_screenshot, screen_size,  # noqa: E402
+                   settled, tray_host_present, tray_icon_of, wait_for)
+
+# Where things are inside the windows, from the program's layout: the centre
+# of the palette's create button below the top of the palette's client
+# area, and the centre of a note's fold button from the note's corner.
+CREATE_BUTTON_DY = 46
+FOLD_BUTTON = (BORDER + 18, BORDER + 17)
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_equal(actual, wanted, what):
+    if actual != wanted:
+        raise Failure("%s: got %r, wanted %r" % (what, actual, wanted))
+
+
+class Journey:
+    """One journey's temporary folders, logs and processes."""
+
+    def __init__(self, name, exe, logs_root, timeout, hands):
+        self.name = name
+        self.exe = exe
+        self.timeout = timeout
+        self.hands = hands
+        self.logdir = os.path.join(logs_root, name)
+        shutil.rmtree(self.logdir, ignore_errors=True)
+        os.makedirs(self.logdir)
+        self.tmp = tempfile.mkdtemp(prefix="mokurenp-e2e-%s-" % name)
+        self.procs = []
+        self.groups = []
+        self._runs = 0
+        self._shots = 0
+
+    def folder(self, name):
+        path = os.path.join(self.tmp, name)
+        os.makedirs(path, mode=0o700)
+        return path
+
+    def log_file(self, name):
+        return os.path.join(self.logdir, name)
+
+    def own(self, proc, group=False):
+        """Registers a process to be killed at the end of the journey; with
+        `group`, its whole process group (it was started as a session
+        leader)."""
+        (self.groups if group else self.procs).append(proc)
+
+    def program(self, notes_dir, runtime_dir, env=None):
+        self._runs += 1
+        return Program(self, notes_dir, runtime_dir, env, "mokurenp-%d" % self._runs).start()
+
+    def shot(self, label):
+        self._shots += 1
+        path = self.log_file("%02d-%s.png" % (self._shots, label))
+        save_screenshot(path)
+        return path
+
+    def screenshot(self, label):
+        """The screen's pixels, also kept in the logs."""
+        self._shots += 1
+        return Screenshot(self.log_file("%02d-%s.png" % (self._shots, label)))
+
+    def finish(self):
+        for proc in self.procs:
+            stop_quietly(proc)
+        for proc in self.groups:
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+            stop_quietly(proc)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------
+# Steps that more than one journey takes
+
+def create_button(p):
+    palette = wait_for(p.palette, p.journey.timeout, "the palette window")
+    return (palette.x + palette.w // 2, palette.y + CREATE_BUTTON_DY)
+
+
+def text_point(note):
+    """A point on a note's text, clear of its strip and its border."""
+    return (max(note.x, 0) + note.w // 2, note.y + BORDER + 20)
+
+
+def move_note(j, p, note, place):
+    """Drags a free note by its text (not being edited, the text moves the
+    note as the strip does) so that its corner lands on `place`."""
+    start = text_point(note)
+    end = (place[0] + start[0] - note.x, place[1] + start[1] - note.y)
+    j.hands.drag(start, end)
+    return p.settled_note(note.wid, "the note to settle at %s" % (place,),
+                          expect=(place[0], place[1], note.w, note.h))
+
+
+def create_note(j, p, place):
+    """Clicks the palette's create button, waits for the new note and moves
+    it to `place`; returns its window."""
+    before = {n.wid for n in p.notes()}
+    j.hands.click(create_button(p))
+    new = p.settled_notes(len(before) + 1, "a new note after clicking the create button")
+    note = [n for n in new if n.wid not in before][0]
+    return move_note(j, p, note, place)
+
+
+def open_area(j, p, note):
+    """Opens a note's take-in area with its fold button; returns the note's
+    window and the area's visible rectangle on the screen."""
+    j.hands.click((note.x + FOLD_BUTTON[0], note.y + FOLD_BUTTON[1]))
+    opened = p.settled_note(note.wid, "the note to grow by its take-in area")
+    expect(opened.h > note.h, "the fold button did not open the take-in area: %r" % opened)
+    return opened, area_rect(j, opened)
+
+
+def area_rect(j, note):
+    """The open take-in area of `note` as the screen shows it: the grey
+    region above the note's bottom border."""
+    shot = j.screenshot("area")
+    x = note.x + note.w // 2
+    bottom = note.y + note.h - BORDER - 1
+    expect(shot.pixel(x, bottom) == AREA_GREY,
+           "no open take-in area at the bottom of the note %r: pixel %r" % (note, shot.pixel(x, bottom)))
+    top = bottom
+    while top > note.y and shot.pixel(x, top - 1) == AREA_GREY:
+        top -= 1
+    return (note.x + BORDER, top, note.w - 2 * BORDER, bottom + 1 - top)
+
+
+def expect_drawn_inside(j, outer, inner, label):
+    """The screen shows a note's border at `inner` (x, y, w, h), inside the
+    take-in area of the free note `outer`, with the area around it."""
+    shot = j.screenshot(label)
+    x, y, w, h = inner
+    right = min(x + w, outer.x + outer.w - BORDER)
+    bottom = min(y + h, outer.y + outer.h - BORDER)
+    expect(outer.x <= x and x + 40 < right and outer.y <= y and y + 20 < bottom,
+           "the note at %r does not lie inside %r" % (inner, outer))
+    samples = [(x + 1, y + h // 2), (x + 1, y + 1), ((x + right) // 2, y + 1)]
+    if y + h < bottom:
+        samples.append(((x + right) // 2, y + h - 2))
+    for sx, sy in samples:
+        expect_equal(shot.pixel(sx, sy), BORDER_GREY,
+                     "the colour at (%d, %d) on the border of the held note" % (sx, sy))
+    if y + h + 3 < bottom:
+        expect_equal(shot.pixel(x + 20, y + h + 3), AREA_GREY,
+                     "the colour of the take-in area just below the held note")
+
+
+def type_into(j, note_point, text_lines):
+    """Right click on a note's text starts editing it; then the keyboard."""
+    j.hands.click(note_point, button=3)
+    # The text takes the keyboard once the window manager has given the
+    # note the focus and the program has handled the click; a typed key
+    # before that would go elsewhere, so the first line waits for its
+    # first character to show up in the file (see the callers).
+    time.sleep(0.3)
+    for i, line in enumerate(text_lines):
+        if i:
+            j.hands.key("Return")
+        j.hands.type(line)
+
+
+def nesting(notes):
+    """(outer index, inner index) of a store of two notes, one in the other."""
+    outer = [i for i, n in enumerate(notes) if n["parent"] == -1]
+    inner = [i for i, n in enumerate(notes) if n["parent"] != -1]
+    expect(len(outer) == 1 and len(inner) == 1,
+           "wanted one free and one held note, got parents %r" % [n["parent"] for n in notes])
+    expect_equal(notes[inner[0]]["parent"], outer[0], "the held note's parent index")
+    return outer[0], inner[0]
+
+
+def rect_of(note):
+    return (note["x"], note["y"], note["w"], note["h"])
+
+
+# ---------------------------------------------------------------------------
+# The journeys
+
+def journey_nest_and_restart(j):
+    """Two new notes with text, one dropped into the other's take-in area;
+    ended by a signal, started again: both back where they were, nested,
+    with their text."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 0, "notes at the start in an empty folder")
+
+    a = create_note(j, p, (300, 200))
+    b = create_note(j, p, (900, 200))
+    a, area = open_area(j, p, a)
+
+    # B's centre onto the middle of A's take-in area.
+    target = (area[0] + area[2] // 2 - b.w // 2, area[1] + area[3] // 2 - b.h // 2)
+    j.hands.drag(text_point(b), (target[0] + text_point(b)[0] - b.x,
+                                 target[1] + text_point(b)[1] - b.y))
+    left = p.settled_notes(1, "the dropped note to leave the desktop for the take-in area")
+    expect_equal(left[0].wid, a.wid, "the note left on the desktop")
+    expect_equal(left[0].rect, a.rect, "the holding note's place and size after the drop")
+    # The area pushes a note that sticks out on its left to its edge.
+    inner = (max(target[0], area[0]), max(target[1], area[1]), b.w, b.h)
+    expect_drawn_inside(j, a, inner, "dropped")
+
+    type_into(j, (a.x + a.w // 2, a.y + BORDER + 20), ["outer note", "second line"])
+    type_into(j, (inner[0] + 150, inner[1] + BORDER + 20), ["inner note"])
+    # Saved on its own shortly after the change.
+    wait_file_text(notes_dir, lambda t: t == "outer note\r\nsecond line", j.timeout,
+                   "the outer note's text in a Tag<i>.txt (saved on its own)")
+    wait_file_text(notes_dir, lambda t: t == "inner note", j.timeout,
+                   "the inner note's text in a Tag<i>.txt (saved on its own)")
+
+    expect_equal(p.terminate(), 0, "exit status after SIGTERM")
+    settings = read_settings(notes_dir)
+    expect_equal(settings.get("TagCount"), "2", "TagCount")
+    notes = settings_notes(settings)
+    o, i = nesting(notes)
+    expect_equal(rect_of(notes[o]), a.rect, "the outer note's stored place and size")
+    expect_equal(notes[o]["open"], 1, "the outer note's take-in area stored as open")
+    expect_equal(rect_of(notes[i]), inner, "the inner note's stored place and size")
+    expect_equal(read_text(notes_dir, o), "outer note\r\nsecond line", "Tag%d.txt" % o)
+    expect_equal(read_text(notes_dir, i), "inner note", "Tag%d.txt" % i)
+
+    # Again: everything back as it was.
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 2, "notes at the second start")
+    back = p.settled_notes(1, "one free note after the second start")
+    expect_equal(back[0].rect, a.rect, "the outer note's place and size after the restart")
+    expect_drawn_inside(j, back[0], inner, "restarted")
+    palette_shown = p.palette() is not None
+    expect_equal(palette_shown, settings["CtrlPanelShow"] == "1",
+                 "the palette shown as the settings say (CtrlPanelShow=%s)" % settings["CtrlPanelShow"])
+
+    expect_equal(p.terminate(), 0, "exit status after the second SIGTERM")
+    again = read_settings(notes_dir)
+    expect_equal(settings_notes(again), notes, "the notes as stored after the second run")
+    expect_equal(read_text(notes_dir, o), "outer note\r\nsecond line", "Tag%d.txt after the second run" % o)
+    expect_equal(read_text(notes_dir, i), "inner note", "Tag%d.txt after the second run" % i)
+
+
+JOURNEYS = [
+    ("nest_and_restart", journey_nest_and_restart),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--logs", required=True)
+    parser.add_argument("--only", nargs="*", default=None)
+    parser.add_argument("--keep-logs", action="store_true")
+    parser.add_argument("--timeout", type=float, default=30.0,
+                        help="longest wait for any one thing to happen, in seconds")
+    args = parser.parse_args()
+
+    if not os.environ.get("DISPLAY"):
+        print("journeys: DISPLAY is not set; run under an X server with a window manager")
+        print("0 passed, 1 failed")
+        return 1
+    exe = os.path.abspath(args.program)
+    logs_root = os.path.abspath(args.logs)
+    os.makedirs(logs_root, exist_ok=True)
+
+    width, height = screen_size()
+    hands = Hands((width - 3, height // 2))
+
+    chosen = [(n, f) for n, f in JOURNEYS if args.only is None or n in args.only]
+    passed = failed = 0
+    tray = None
+    try:
+        # Without a tray the program stops at start-up with a message box;
+        # the journeys bring their own tray when the display has none.
+        if not tray_host_present():
+            tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right",
+                                     "--widthtype", "pixel", "--width", "120"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(tray_host_present, args.timeout, "trayer to take the system tray")
+        for name, run in chosen:
+            t0 = time.monotonic()
+            j = Journey(name, exe, logs_root, args.timeout, hands)
+            try:
+                run(j)
+            except Exception as e:  # noqa: BLE001 - every fault fails the journey
+                failed += 1
+                j.shot("failure")
+                detail = str(e) if isinstance(e, Failure) else traceback.format_exc()
+                print("FAIL %s (%.1f s): %s" % (name, time.monotonic() - t0, detail))
+                print("     screenshots and the program's stderr are in %s" % j.logdir)
+            else:
+                passed += 1
+                print("PASS %s (%.1f s)" % (name, time.monotonic() - t0))
+                if not args.keep_logs:
+                    shutil.rmtree(j.logdir, ignore_errors=True)
+            finally:
+                j.finish()
+            sys.stdout.flush()
+    finally:
+        if tray:
+            stop_quietly(tray)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
