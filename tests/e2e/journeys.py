@@ -270,8 +270,109 @@ def journey_nest_and_restart(j):
     expect_equal(read_text(notes_dir, i), "inner note", "Tag%d.txt after the second run" % i)
 
 
+def free_note(x, y, w, h, open_=0, clip=50, parent=-1):
+    return {"x": x, "y": y, "w": w, "h": h, "clipPanelHeight": clip, "show": 1,
+            "open": open_, "parent": parent, "stayOnTop": 0}
+
+
+def strip_point(note, below=100):
+    """A point on a note's strip, below its two buttons."""
+    return (note.x + BORDER + 18, note.y + BORDER + below)
+
+
+def open_menu_item(j, p, at, item, items):
+    """Right click at `at`, wait for the menu, click its `item`-th entry
+    (from 0) of `items` of equal height."""
+    j.hands.click(at, button=3)
+    x, y, w, h = settled(lambda: p.menus() and p.menus()[0].rect, j.timeout,
+                         "the menu after a right click at %s" % (at,))
+    row = h / items
+    j.hands.click((x + w // 2, y + int(row * item + row / 2)))
+
+
+def delete_dialog(j, p):
+    def find():
+        return [d for d in p.dialogs() if d.name == DELETE_CAPTION]
+    return wait_for(find, j.timeout, "the question box titled %s" % DELETE_CAPTION)[0]
+
+
+def journey_delete_holder(j):
+    """Deleting a note that holds another asks first (No by default) and then
+    takes both; a third note stays."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    write_store(notes_dir, (40, 40), [
+        free_note(300, 150, 400, 400, open_=1, clip=200),
+        free_note(320, 380, 300, 100, parent=0),
+        free_note(900, 150, 300, 150),
+    ], ["holder", "held", "stays"])
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 3, "notes at the start")
+    holder, other = p.settled_notes(2, "the two free notes")
+    if holder.x != 300:
+        holder, other = other, holder
+    expect_equal(holder.rect, (300, 150, 400, 400), "the holding note's place")
+    expect_equal(other.rect, (900, 150, 300, 150), "the third note's place")
+
+    # No is the default answer: Return keeps the notes.
+    open_menu_item(j, p, strip_point(holder), 1, 2)
+    delete_dialog(j, p)
+    j.hands.key("Return")
+    wait_for(lambda: not p.dialogs(), j.timeout, "the question box to close after Return")
+    expect_equal(sorted(n.wid for n in p.settled_notes(2, "both free notes after No")),
+                 sorted([holder.wid, other.wid]), "the free notes after answering No")
+
+    open_menu_item(j, p, strip_point(holder), 1, 2)
+    box = delete_dialog(j, p)
+    # Yes is the right one of the two buttons along the bottom of the box.
+    j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+    wait_for(lambda: not p.dialogs(), j.timeout, "the question box to close after Yes")
+    left = p.settled_notes(1, "one free note after deleting the holder")
+    expect_equal(left[0].rect, other.rect, "the note left after the deletion")
+
+    expect_equal(p.terminate(), 0, "exit status after SIGTERM")
+    settings = read_settings(notes_dir)
+    expect_equal(settings.get("TagCount"), "1", "TagCount after deleting a holder of one note")
+    expect_equal(settings_notes(settings), [free_note(900, 150, 300, 150)],
+                 "the stored notes after the deletion")
+    expect_equal(read_text(notes_dir, 0), "stays", "Tag0.txt after the deletion")
+
+
+def journey_second_instance(j):
+    """A second start under the same user and runtime folder steps aside at
+    once, without a window; the first goes on."""
+    first_dir = j.folder("first")
+    second_dir = j.folder("second")
+    run_dir = j.folder("run")
+    p = j.program(first_dir, run_dir)
+    expect_equal(p.wait_ready(), 0, "notes at the first start")
+    palette = p.palette()
+    expect(palette is not None, "the first instance shows no palette")
+
+    q = j.program(second_dir, run_dir)
+    seen = set()
+
+    def ended():
+        seen.update(w.wid for w in q.windows())
+        return q.proc.poll() is not None
+    wait_for(ended, j.timeout, "the second instance to exit")
+    expect_equal(q.proc.returncode, 0, "the second instance's exit status")
+    expect_equal(seen, set(), "windows of the second instance")
+    expect("ready" not in q.stderr(), "the second instance started up: %r" % q.stderr())
+    expect_equal(os.listdir(second_dir), [], "files the second instance wrote")
+
+    expect(p.alive(), "the first instance ended when the second started")
+    expect_equal(p.palette().rect, palette.rect, "the first instance's palette")
+    create_note(j, p, (500, 300))
+    expect_equal(p.terminate(), 0, "the first instance's exit status")
+    expect_equal(read_settings(first_dir).get("TagCount"), "1",
+                 "notes stored by the first instance")
+
+
 JOURNEYS = [
     ("nest_and_restart", journey_nest_and_restart),
+    ("delete_holder", journey_delete_holder),
+    ("second_instance", journey_second_instance),
 ]
 
 
