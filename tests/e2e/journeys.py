@@ -34,6 +34,10 @@ from xdesk import (Failure, Hands, Screenshot, save_screenshot, screen_size,  # 
 CREATE_BUTTON_DY = 46
 FOLD_BUTTON = (BORDER + 18, BORDER + 17)
 
+# Longest wait for the process to end once it has been told to (it takes a
+# second or two).
+EXIT_TIMEOUT = 15
+
 
 def expect(condition, message):
     if not condition:
@@ -262,6 +266,11 @@ def journey_nest_and_restart(j):
     palette_shown = p.palette() is not None
     expect_equal(palette_shown, settings["CtrlPanelShow"] == "1",
                  "the palette shown as the settings say (CtrlPanelShow=%s)" % settings["CtrlPanelShow"])
+    # A click on the tray icon brings the palette back (its tree, with the
+    # inner note under the outer one, is then in the logs' picture).
+    j.hands.click(settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon"))
+    wait_for(p.palette, j.timeout, "the palette after a click on the tray icon")
+    j.shot("palette")
 
     expect_equal(p.terminate(), 0, "exit status after the second SIGTERM")
     again = read_settings(notes_dir)
@@ -338,6 +347,78 @@ def journey_delete_holder(j):
     expect_equal(read_text(notes_dir, 0), "stays", "Tag0.txt after the deletion")
 
 
+def journey_tray_exit(j):
+    """Changes made just before choosing Exit in the tray icon's menu are all
+    in the files after the program has ended."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    write_store(notes_dir, (40, 40), [free_note(600, 500, 300, 120)], ["kept text"])
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    old = p.settled_notes(1, "the stored note")[0]
+    expect_equal(old.rect, (600, 500, 300, 120), "the stored note's place")
+    palette = p.palette()
+    expect(palette is not None, "no palette at the start")
+
+    new = create_note(j, p, (250, 200))
+    type_into(j, text_point(new), ["written last"])
+    old = move_note(j, p, old, (700, 650))
+
+    icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in trayer")
+    j.hands.click(icon, button=3)
+    settled(lambda: p.menus() and p.menus()[0].rect, j.timeout, "the tray icon's menu")
+    j.shot("traymenu")
+    # Its entries: show the palette, exit, a separator, help, about.
+    j.hands.key("Down", "Down", "Return")
+    # Exit saves and closes every window; then the process ends.
+    wait_for(lambda: not p.palette() and not p.notes(), j.timeout,
+             "the palette and the notes to close after Exit in the tray menu")
+
+    settings = read_settings(notes_dir)
+    notes = settings_notes(settings)
+    expect_equal(len(notes), 2, "TagCount")
+    rects = sorted(rect_of(n) for n in notes)
+    expect_equal(rects, sorted([new.rect, old.rect]), "the stored places of both notes")
+    texts = sorted(read_text(notes_dir, i) for i in range(2))
+    expect_equal(texts, ["kept text", "written last"], "the stored texts")
+    expect_equal(settings.get("CtrlPanelShow"), "1", "the palette stored as shown")
+    expect_equal((settings.get("CtrlPanelX"), settings.get("CtrlPanelY")), ("40", "40"),
+                 "the palette's stored place")
+    expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray menu"), 0,
+                 "exit status after Exit in the tray menu")
+
+
+def journey_signal_when_idle(j):
+    """SIGTERM ends a program that has sat idle since its start, with the
+    palette hidden as an earlier SIGTERM leaves it."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 120)], ["idle"],
+                show_palette=False)
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    p.settled_notes(1, "the stored note")
+    expect(p.palette() is None, "the palette is shown though stored as hidden")
+    # Nothing happens for a moment: the program has nothing to do.
+    time.sleep(2)
+    expect_equal(p.terminate(EXIT_TIMEOUT), 0, "exit status after SIGTERM")
+    expect_equal(read_settings(notes_dir).get("CtrlPanelW") is not None, True,
+                 "the palette's size saved at the end")
+
+
+def journey_signal_with_menu_open(j):
+    """SIGTERM while a note's menu is open still ends the program."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200)], ["menu"])
+    p = j.program(notes_dir, run_dir)
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    note = p.settled_notes(1, "the stored note")[0]
+    j.hands.click(strip_point(note), button=3)
+    settled(lambda: p.menus() and p.menus()[0].rect, j.timeout, "the note's menu")
+    expect_equal(p.terminate(EXIT_TIMEOUT), 0, "exit status after SIGTERM")
+
+
 def journey_second_instance(j):
     """A second start under the same user and runtime folder steps aside at
     once, without a window; the first goes on."""
@@ -371,8 +452,11 @@ def journey_second_instance(j):
 
 JOURNEYS = [
     ("nest_and_restart", journey_nest_and_restart),
+    ("tray_exit", journey_tray_exit),
     ("delete_holder", journey_delete_holder),
     ("second_instance", journey_second_instance),
+    ("signal_when_idle", journey_signal_when_idle),
+    ("signal_with_menu_open", journey_signal_with_menu_open),
 ]
 
 

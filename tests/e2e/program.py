@@ -68,17 +68,19 @@ class Program:
             return m and int(m.group(1)) + 1
         return wait_for(ready, timeout or self.journey.timeout, "%s to be ready" % self.label) - 1
 
-    def wait_exit(self, timeout=None):
+    def wait_exit(self, timeout=None, after="being told to"):
         timeout = timeout or self.journey.timeout
         try:
             return self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise Failure("%s did not exit within %.0f s" % (self.label, timeout))
+            left = ", ".join("%s %dx%d" % (w.type or "untyped", w.w, w.h) for w in self.windows())
+            raise Failure("%s did not exit within %.0f s after %s (its windows still on the "
+                          "screen: %s)" % (self.label, timeout, after, left or "none"))
 
-    def terminate(self):
+    def terminate(self, timeout=None):
         """Ends the program as a log-off does; returns its exit status."""
         self.proc.send_signal(signal.SIGTERM)
-        return self.wait_exit()
+        return self.wait_exit(timeout, "SIGTERM")
 
     def alive(self):
         return self.proc.poll() is None
@@ -170,10 +172,11 @@ def read_text(folder, index):
         return f.read().decode("utf-8")
 
 
-def write_store(folder, palette, notes, texts):
+def write_store(folder, palette, notes, texts, show_palette=True):
     """A notes folder as an earlier run would have left it: `notes` are dicts
     of settings values, `texts` the notes' texts."""
-    lines = ["CtrlPanelX=%d" % palette[0], "CtrlPanelY=%d" % palette[1], "CtrlPanelShow=1",
+    lines = ["CtrlPanelX=%d" % palette[0], "CtrlPanelY=%d" % palette[1],
+             "CtrlPanelShow=%d" % show_palette,
              "TagCount=%d" % len(notes)]
     for i, note in enumerate(notes):
         for key, value in note.items():
