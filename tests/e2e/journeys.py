@@ -419,6 +419,99 @@ def journey_signal_with_menu_open(j):
     expect_equal(p.terminate(EXIT_TIMEOUT), 0, "exit status after SIGTERM")
 
 
+def start_ibus(j):
+    """A private session bus with ibus on it, the anthy engine selected and
+    set to hiragana; returns the environment for programs that use it."""
+    for tool in ("dbus-run-session", "ibus-daemon", "ibus", "gsettings"):
+        expect(shutil.which(tool, path="/usr/bin:/bin"),
+               "%s is not installed: the input method journey needs Debian's ibus, "
+               "ibus-anthy, ibus-gtk3 and dbus-x11" % tool)
+    home = j.folder("ibus-home")
+    env = dict(os.environ)
+    env.update({
+        # The anthy engine is a Python script run by the first python3 on
+        # PATH, and needs Debian's own with its gi bindings.
+        "PATH": "/usr/bin:/bin:" + env.get("PATH", ""),
+        # ibus keeps its socket address, its registry cache and (through
+        # dconf) the engine's settings under these; a fresh set of them keeps
+        # this ibus apart from any other on the machine.
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_CACHE_HOME": os.path.join(home, "cache"),
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "GTK_IM_MODULE": "ibus",
+        "XMODIFIERS": "@im=ibus",
+        "GDK_BACKEND": "x11",
+        "NO_AT_BRIDGE": "1",
+    })
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    address_file = os.path.join(home, "bus-address")
+    log = open(j.log_file("ibus.log"), "wb")
+    # The bus lives as long as ibus-daemon; the whole process group (the
+    # bus, the daemon, its engine and its X input method server) is killed
+    # at the end of the journey.
+    daemon = subprocess.Popen(
+        ["dbus-run-session", "--", "sh", "-c",
+         'printf %s "$DBUS_SESSION_BUS_ADDRESS" > "$0" && '
+         'exec ibus-daemon --xim --cache=refresh --panel=disable', address_file],
+        env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
+    j.own(daemon, group=True)
+    log.close()
+
+    def address():
+        if daemon.poll() is not None:
+            raise Failure("dbus-run-session with ibus-daemon exited (%d); see %s"
+                          % (daemon.returncode, j.log_file("ibus.log")))
+        if os.path.exists(address_file):
+            with open(address_file) as f:
+                return f.read().strip()
+        return None
+    env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(address, j.timeout, "the private session bus")
+
+    def engine_is_anthy():
+        proc = subprocess.run(["ibus", "engine"], env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=30)
+        return proc.stdout.decode().strip() == "anthy"
+
+    def engine_set():
+        # Its exit status says nothing: it may report a failure while the
+        # engine still comes up.
+        subprocess.run(["ibus", "engine", "anthy"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        return engine_is_anthy()
+    wait_for(engine_set, j.timeout, "ibus-daemon to run the anthy engine (`ibus engine anthy`)")
+    run_logged = subprocess.run(
+        ["gsettings", "set", "org.freedesktop.ibus.engine.anthy.common", "input-mode", "0"],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+    expect(run_logged.returncode == 0,
+           "gsettings could not set anthy's input mode: %s" % run_logged.stdout.decode())
+    return env
+
+
+def journey_input_method(j):
+    """Japanese typed through ibus with anthy reaches the note's file."""
+    env = start_ibus(j)
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    write_store(notes_dir, (40, 40), [free_note(300, 200, 400, 150)], [""])
+    program_env = {k: env[k] for k in ("PATH", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                       "XDG_DATA_HOME", "GTK_IM_MODULE", "XMODIFIERS",
+                                       "DBUS_SESSION_BUS_ADDRESS")}
+    p = j.program(notes_dir, run_dir, program_env)
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    note = p.settled_notes(1, "the stored note")[0]
+
+    j.hands.click(text_point(note), button=3)
+    time.sleep(0.3)
+    j.hands.key("ctrl+j")
+    j.hands.type("nihongo")
+    j.hands.key("space")
+    j.hands.key("Return")
+    wait_file_text(notes_dir, lambda t: t == "日本語", j.timeout,
+                   "日本語 in the note's file (typed as nihongo, converted by anthy)")
+    expect_equal(p.terminate(), 0, "exit status after SIGTERM")
+    expect_equal(read_text(notes_dir, 0), "日本語", "Tag0.txt")
+
+
 def journey_second_instance(j):
     """A second start under the same user and runtime folder steps aside at
     once, without a window; the first goes on."""
@@ -455,6 +548,7 @@ JOURNEYS = [
     ("tray_exit", journey_tray_exit),
     ("delete_holder", journey_delete_holder),
     ("second_instance", journey_second_instance),
+    ("input_method", journey_input_method),
     ("signal_when_idle", journey_signal_when_idle),
     ("signal_with_menu_open", journey_signal_with_menu_open),
 ]
