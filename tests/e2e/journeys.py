@@ -25,8 +25,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program import (AREA_GREY, BORDER, BORDER_GREY, DELETE_CAPTION, Program,  # noqa: E402
                      read_settings, read_text, settings_notes, stop_quietly,
                      wait_file_text, write_store)
-from xdesk import (Failure, Hands, Screenshot, save_screenshot, screen_size,  # noqa: E402
-                   settled, tray_host_present, tray_icon_of, wait_for)
+from xdesk import (Failure, Hands, Screenshot, focused_window, save_screenshot,  # noqa: E402
+                   screen_size, settled, tray_host_present, tray_icon_of, wait_for)
 
 # Where things are inside the windows, from the program's layout: the centre
 # of the palette's create button below the top of the palette's client
@@ -36,7 +36,7 @@ FOLD_BUTTON = (BORDER + 18, BORDER + 17)
 
 # Longest wait for the process to end once it has been told to (it takes a
 # second or two).
-EXIT_TIMEOUT = 15
+EXIT_TIMEOUT = 10
 
 
 def expect(condition, message):
@@ -183,14 +183,18 @@ def expect_drawn_inside(j, outer, inner, label):
                      "the colour of the take-in area just below the held note")
 
 
-def type_into(j, note_point, text_lines):
-    """Right click on a note's text starts editing it; then the keyboard."""
+def start_editing(j, window, note_point):
+    """Right click on a note's text starts editing it. Keys go where the
+    window manager has put the focus: the top-level `window` that shows the
+    note must have it before anything is typed (the program sees the click
+    before the keys, as the X server keeps their order)."""
     j.hands.click(note_point, button=3)
-    # The text takes the keyboard once the window manager has given the
-    # note the focus and the program has handled the click; a typed key
-    # before that would go elsewhere, so the first line waits for its
-    # first character to show up in the file (see the callers).
-    time.sleep(0.3)
+    wait_for(lambda: focused_window() == window.wid, j.timeout,
+             "the keyboard focus on the note's window 0x%x after a right click" % window.wid)
+
+
+def type_into(j, window, note_point, text_lines):
+    start_editing(j, window, note_point)
     for i, line in enumerate(text_lines):
         if i:
             j.hands.key("Return")
@@ -238,8 +242,8 @@ def journey_nest_and_restart(j):
     inner = (max(target[0], area[0]), max(target[1], area[1]), b.w, b.h)
     expect_drawn_inside(j, a, inner, "dropped")
 
-    type_into(j, (a.x + a.w // 2, a.y + BORDER + 20), ["outer note", "second line"])
-    type_into(j, (inner[0] + 150, inner[1] + BORDER + 20), ["inner note"])
+    type_into(j, a, (a.x + a.w // 2, a.y + BORDER + 20), ["outer note", "second line"])
+    type_into(j, a, (inner[0] + 150, inner[1] + BORDER + 20), ["inner note"])
     # Saved on its own shortly after the change.
     wait_file_text(notes_dir, lambda t: t == "outer note\r\nsecond line", j.timeout,
                    "the outer note's text in a Tag<i>.txt (saved on its own)")
@@ -361,7 +365,7 @@ def journey_tray_exit(j):
     expect(palette is not None, "no palette at the start")
 
     new = create_note(j, p, (250, 200))
-    type_into(j, text_point(new), ["written last"])
+    type_into(j, new, text_point(new), ["written last"])
     old = move_note(j, p, old, (700, 650))
 
     icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in trayer")
@@ -500,8 +504,7 @@ def journey_input_method(j):
     expect_equal(p.wait_ready(), 1, "notes at the start")
     note = p.settled_notes(1, "the stored note")[0]
 
-    j.hands.click(text_point(note), button=3)
-    time.sleep(0.3)
+    start_editing(j, note, text_point(note))
     j.hands.key("ctrl+j")
     j.hands.type("nihongo")
     j.hands.key("space")

@@ -40,7 +40,7 @@ def wait_for(condition, timeout, what):
         time.sleep(POLL)
 
 
-def settled(sample, timeout, what, still=4):
+def settled(sample, timeout, what, still=3):
     """Polls `sample` until it returns the same true value `still` times in a
     row (the window manager and the program have stopped moving things)."""
     state = {"last": None, "same": 0}
@@ -84,9 +84,10 @@ def _utf8_env():
     return env
 
 
-def window_info(wid):
+def window_info(wid, owner=None):
     """The window's place, title and type, or None once it is gone or
-    unmapped."""
+    unmapped. `owner` (the process) tells apart windows of different
+    clients that were given the same id."""
     geometry = subprocess.run(["xwininfo", "-id", str(wid)], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, env=_utf8_env(), timeout=20)
     if geometry.returncode != 0:
@@ -102,15 +103,27 @@ def window_info(wid):
         fields[key] = int(m.group(1))
     if "IsViewable" not in text:
         return None
-    props = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=_utf8_env(),
-                           timeout=20)
-    ptext = props.stdout.decode("utf-8", errors="replace")
-    m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', ptext)
-    name = m.group(1) if m else ""
-    m = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_(\w+)", ptext)
-    wtype = m.group(1) if m else ""
+    name, wtype = _title_and_type(wid, owner)
     return Window(wid, fields["x"], fields["y"], fields["w"], fields["h"], name, wtype)
+
+
+# A mapped window's title and type stay as they were set before it was
+# mapped; asking once per window keeps polling cheap.
+_titles = {}
+
+
+def _title_and_type(wid, owner):
+    key = (owner, wid)
+    if owner is None or key not in _titles:
+        props = subprocess.run(["xprop", "-id", str(wid), "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=_utf8_env(), timeout=20)
+        text = props.stdout.decode("utf-8", errors="replace")
+        m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"', text)
+        name = m.group(1) if m else ""
+        m = re.search(r"_NET_WM_WINDOW_TYPE\(ATOM\) = _NET_WM_WINDOW_TYPE_(\w+)", text)
+        _titles[key] = (name, m.group(1) if m else "")
+    return _titles[key]
 
 
 def windows_of(pid):
@@ -119,7 +132,7 @@ def windows_of(pid):
                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
     found = []
     for line in proc.stdout.decode().split():
-        info = window_info(int(line))
+        info = window_info(int(line), pid)
         if info:
             found.append(info)
     return found
@@ -172,6 +185,14 @@ def tray_icon_of(app_name):
 
 # ---------------------------------------------------------------------------
 # Input
+
+def focused_window():
+    """The window that has the keyboard focus."""
+    try:
+        return int(run(["xdotool", "getwindowfocus"]).strip())
+    except (Failure, ValueError):
+        return None
+
 
 def pointer():
     text = run(["xdotool", "getmouselocation"])
