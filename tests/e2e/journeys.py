@@ -406,8 +406,7 @@ def journey_signal_when_idle(j):
     # Nothing happens for a moment: the program has nothing to do.
     time.sleep(2)
     expect_equal(p.terminate(EXIT_TIMEOUT), 0, "exit status after SIGTERM")
-    expect_equal(read_settings(notes_dir).get("CtrlPanelW") is not None, True,
-                 "the palette's size saved at the end")
+    expect("CtrlPanelW" in read_settings(notes_dir), "the palette's size was not saved at the end")
 
 
 def journey_signal_with_menu_open(j):
