@@ -109,13 +109,17 @@ class Program:
     def settled_notes(self, count, what):
         """The free notes once exactly `count` of them are on the screen and
         none has moved for a moment, sorted by window id."""
+        seen = {}
+
         def sample():
             notes = self.notes()
             if len(notes) != count:
                 return None
+            seen.update((n.wid, n) for n in notes)
             return tuple(sorted((n.wid, n.rect) for n in notes))
-        settled(sample, self.journey.timeout, what)
-        return sorted(self.notes(), key=lambda n: n.wid)
+        # The windows of the settled sample itself: asking again could catch
+        # a window that has just come or gone.
+        return [seen[wid] for wid, _ in settled(sample, self.journey.timeout, what)]
 
     def note(self, wid):
         for n in self.notes():
@@ -126,13 +130,15 @@ class Program:
     def settled_note(self, wid, what, expect=None):
         """The note window `wid` once it stays put; with `expect`, once its
         rectangle is that."""
+        seen = {}
+
         def sample():
             n = self.note(wid)
             if not n or (expect and n.rect != tuple(expect)):
                 return None
+            seen[n.rect] = n
             return n.rect
-        settled(sample, self.journey.timeout, what)
-        return self.note(wid)
+        return seen[settled(sample, self.journey.timeout, what)]
 
 
 # ---------------------------------------------------------------------------
