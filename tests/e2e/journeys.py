@@ -508,8 +508,11 @@ def journey_input_method(j):
     j.hands.type("nihongo")
     j.hands.key("space")
     j.hands.key("Return")
-    wait_file_text(notes_dir, lambda t: t == "日本語", j.timeout,
-                   "日本語 in the note's file (typed as nihongo, converted by anthy)")
+    try:
+        wait_file_text(notes_dir, lambda t: t == "日本語", j.timeout,
+                       "日本語 in the note's file (typed as nihongo, converted by anthy)")
+    except Failure as e:
+        raise Failure("%s; Tag0.txt holds %r" % (e, read_text(notes_dir, 0)))
     expect_equal(p.terminate(), 0, "exit status after SIGTERM")
     expect_equal(read_text(notes_dir, 0), "日本語", "Tag0.txt")
 
