@@ -16,9 +16,13 @@ MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libg
 # shellcheck disable=SC2034
 MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 # Needed to run the GUI tests under a virtual X server (x11-utils gives
-# xdpyinfo and xprop; trayer is a system tray for the tray icon;
-# desktop-file-utils checks the installed desktop entry).
-MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils)
+# xdpyinfo, xprop and xwininfo; trayer is a system tray for the tray icon;
+# desktop-file-utils checks the installed desktop entry). The end-to-end
+# journeys are Python scripts that take screenshots with ImageMagick and type
+# Japanese through ibus with the anthy engine, on a private session bus
+# (dbus-run-session) with gsettings setting the engine's input mode.
+MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils
+    python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }
