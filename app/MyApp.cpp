@@ -11,9 +11,11 @@
 #include <gdk/gdk.h>
 #endif
 #include <cstdio>
+#include <glib.h>
 
 #include "app/AppLog.h"
 #include "app/Labels.h"
+#include "app/DismissibleMenu.h"
 #include "app/StoreSaver.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
@@ -79,8 +81,39 @@ bool MyApp::OnInit()
     StoreSaver::Start(palette);
     // A signal to end ends the session as a log-off does; then the tray.
     InstallEndSignals();
-    taskBarIcon.Install();
+    taskBarIcon = new MyTaskBarIcon;
+    taskBarIcon->Install();
     return true;
+}
+
+void MyApp::EndTrayIcon()
+{
+    if (!taskBarIcon)
+        return;
+    taskBarIcon->RemoveIcon();
+    // The icon's own menu may still be on its way down (its exit command
+    // ends the session from inside it); the icon goes once it has gone.
+    g_timeout_add(
+        0,
+        [](gpointer) -> gboolean {
+            auto* app = dynamic_cast<MyApp*>(wxTheApp);
+            if (!app || !app->taskBarIcon)
+                return G_SOURCE_REMOVE;
+            if (DismissibleMenu::AnyOpen())
+                return G_SOURCE_CONTINUE;
+            app->taskBarIcon->Destroy();
+            app->taskBarIcon = nullptr;
+            wxWakeUpIdle();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+int MyApp::OnExit()
+{
+    delete taskBarIcon;
+    taskBarIcon = nullptr;
+    return wxApp::OnExit();
 }
 
 void MyApp::ReportReadyWhenIdle()

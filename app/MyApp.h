@@ -16,6 +16,7 @@ class MyApp : public wxApp
 {
 public:
     bool OnInit() override;
+    int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
@@ -23,8 +24,13 @@ public:
     // was active before it, to be put back at exit.
     wxLog* logTarget = nullptr;
     wxLog* oldLogTarget = nullptr;
-    // The tray icon; shows nothing until start-up installs it.
-    MyTaskBarIcon taskBarIcon;
+    // The tray icon, from start-up until the session ends.
+    MyTaskBarIcon* taskBarIcon = nullptr;
+
+    // Takes the icon out of the tray and lets it go once no popup menu is
+    // open: the toolkit keeps a hidden window for the icon's menu, and the
+    // program runs for as long as any window exists.
+    void EndTrayIcon();
     // Held for the whole run.
     InstanceLock* instanceChecker = nullptr;
 

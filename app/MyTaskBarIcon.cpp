@@ -10,7 +10,10 @@
 
 #include <csignal>
 
+#include <glib-unix.h>
+
 #include "app/Labels.h"
+#include "app/DismissibleMenu.h"
 #include "app/Version.h"
 #include "app/ids.h"
 #include "palette/MyFrame.h"
@@ -44,12 +47,30 @@ void DismissModalBoxes()
             dialog->EndModal(wxID_CANCEL);
 }
 
-void OnEndSignal(int)
+gboolean EndSessionOnceMenusAreGone(gpointer)
 {
-    // Runs from the event loop, after the signal handler has returned.
     DismissModalBoxes();
+    // A popup menu holds the program in a loop of its own, with the window
+    // that opened it waiting below; the session ends once that loop is left.
+    if (DismissibleMenu::DismissAll()) {
+        g_timeout_add(20, EndSessionOnceMenusAreGone, nullptr);
+        return G_SOURCE_REMOVE;
+    }
     if (MyFrame* palette = Palette())
         palette->EndSession();
+    // The windows closed above are deleted when the toolkit next runs its
+    // idle time, which it only does after an event of its own; this source
+    // is not one, so ask for it.
+    wxWakeUpIdle();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean OnEndSignal(gpointer)
+{
+    // GLib runs this from the event loop, whichever loop is running (a
+    // message box's, a menu's), never inside the signal handler.
+    EndSessionOnceMenusAreGone(nullptr);
+    return G_SOURCE_CONTINUE;
 }
 } // namespace
 
@@ -90,7 +111,7 @@ wxString MyTaskBarIcon::HelpPageUrl()
 
 wxMenu* MyTaskBarIcon::CreatePopupMenu()
 {
-    auto* menu = new wxMenu;
+    auto* menu = new DismissibleMenu;
     menu->Append(CMD_RESTORE, Labels::kTrayRestore);
     menu->Append(CMD_EXIT, Labels::kTrayExit);
     menu->AppendSeparator();
@@ -141,5 +162,5 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
 void InstallEndSignals()
 {
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        wxTheApp->SetSignalHandler(signal, OnEndSignal);
+        g_unix_signal_add(signal, OnEndSignal, nullptr);
 }

@@ -159,6 +159,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     SetSizeHints(kMinWidth, kMinHeight);
     Layout();
     _splitter->UpdateSize();
+    // The sash asked for at the split was squeezed into the splitter's
+    // first, tiny size; the upper pane gets its height now that there is room.
+    _splitter->SetSashPosition(100);
 
     _level = 0;
     _parent = nullptr;

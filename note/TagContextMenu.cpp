@@ -6,7 +6,7 @@
 #include "app/ids.h"
 #include "note/Tag.h"
 
-TagContextMenu::TagContextMenu(Tag* tag) : wxMenu(wxEmptyString, 0)
+TagContextMenu::TagContextMenu(Tag* tag) : DismissibleMenu(wxEmptyString, 0)
 {
     AppendCheckItem(CMD_STAY_ON_TOP, Labels::kMenuStayOnTop);
     Append(CMD_DELETE_TAG, Labels::kMenuDelete);

@@ -3,11 +3,11 @@
 // passes it on to the note.
 #pragma once
 
-#include <wx/menu.h>
+#include "app/DismissibleMenu.h"
 
 class Tag;
 
-class TagContextMenu : public wxMenu
+class TagContextMenu : public DismissibleMenu
 {
 public:
     explicit TagContextMenu(Tag* tag);

@@ -130,6 +130,7 @@ void MyFrame::_shutDown()
         tag->Close(true);
 
     if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) {
+        app->EndTrayIcon();
         wxLog::SetActiveTarget(app->oldLogTarget);
         if (auto* logWindow = dynamic_cast<wxLogWindow*>(app->logTarget)) {
             wxLogMessage("%s", "logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");

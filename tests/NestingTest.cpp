@@ -152,7 +152,7 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Tag* under = Holder(wxPoint(100, 100));
-        Tag* dragged = Holder(wxPoint(700, 100), wxSize(400, 400));
+        Tag* dragged = Holder(wxPoint(700, 100), wxSize(400, 600));
         Tag* target = under;
         if (c.ontoOwnChild) {
             // A held note whose open area lies under the dragged note's centre.

@@ -73,6 +73,17 @@ TEST_F(NoteAtWork, FoldButtonGrowsAndShrinksTheNoteByTheAreaHeight)
     EXPECT_EQ(UpperPaneHeight(tag), upper);
 }
 
+TEST_F(NoteAtWork, NewNoteHasARoomyUpperPaneAndAStripToHold)
+{
+    // A new note is closed with its upper pane as created, 100 px; below the
+    // two buttons the strip must leave room to grab the note and to open
+    // its menu.
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    EXPECT_EQ(UpperPaneHeight(tag), 100);
+    EXPECT_EQ(tag->GetSize().y, 100 + 2 * Tag::kBorder);
+    EXPECT_GE(tag->GetButtonPanel()->GetSize().y, 20);
+}
+
 TEST_F(NoteAtWork, FoldingToTheStateItHasChangesNothing)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
