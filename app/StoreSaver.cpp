@@ -32,6 +32,7 @@ StoreSaver* StoreSaver::Get()
 
 StoreSaver::StoreSaver(wxTopLevelWindow* palette) : _palette(palette), _timer(this)
 {
+    _writer = std::thread([this] { WriterLoop(); });
     Bind(wxEVT_TIMER, &StoreSaver::OnTimer, this);
     if (_palette)
         _palette->Bind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
@@ -42,6 +43,12 @@ StoreSaver::~StoreSaver()
 {
     Tag::SetChangeListener(nullptr);
     _timer.Stop();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    _writer.join();
     if (_palette)
         _palette->Unbind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
 }
@@ -67,24 +74,50 @@ void StoreSaver::OnPaletteDestroyed(wxWindowDestroyEvent& event)
         Stop();
 }
 
-bool StoreSaver::SaveNow()
+void StoreSaver::SaveNow()
 {
     _timer.Stop();
     _firstUnsaved = 0;
-    // The file as it is now, so that entries of an earlier, larger store
-    // and lines the program does not know stay in it.
-    const wxString path = wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
-    std::unique_ptr<wxFileConfig> config = StoreModel::OpenSettings(path);
+    StoreSnapshot snapshot = Tag::TakeSnapshot();
     if (_palette) {
-        PaletteRecord palette;
         const wxRect r = _palette->GetRect();
-        palette.x = r.x;
-        palette.y = r.y;
-        palette.w = r.width;
-        palette.h = r.height;
-        palette.show = _palette->IsShown();
-        StoreModel::WritePalette(*config, palette);
+        snapshot.hasPalette = true;
+        snapshot.palette.x = r.x;
+        snapshot.palette.y = r.y;
+        snapshot.palette.w = r.width;
+        snapshot.palette.h = r.height;
+        snapshot.palette.show = _palette->IsShown();
     }
-    Tag::SaveTags(*config);
-    return StoreModel::SaveSettings(*config, path);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _pending = std::move(snapshot);
+    }
+    _wake.notify_all();
+}
+
+bool StoreSaver::WaitUntilWritten()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _wake.wait(lock, [this] { return !_pending && !_writing; });
+    return _lastWriteOk;
+}
+
+void StoreSaver::WriterLoop()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        // A snapshot still waiting when the saver stops is written first.
+        _wake.wait(lock, [this] { return _pending || _stopping; });
+        if (!_pending)
+            return;
+        const StoreSnapshot snapshot = std::move(*_pending);
+        _pending.reset();
+        _writing = true;
+        lock.unlock();
+        const bool ok = snapshot.Write();
+        lock.lock();
+        _writing = false;
+        _lastWriteOk = ok;
+        _wake.notify_all();
+    }
 }

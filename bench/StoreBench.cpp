@@ -1,10 +1,12 @@
 // Time to save and to load the note store of 100 and 1000 notes, with real
 // notes on the X server and real files in a temporary folder.
+#include "app/StoreSaver.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <wx/app.h>
@@ -100,6 +102,33 @@ void BM_ReadNotes(benchmark::State& state)
     }
 }
 
+// The autosave after an edit of one note as the GUI thread feels it: the
+// snapshot handed to the saver's thread. The write that follows (fsync
+// included) is waited for outside the timing and shown as "write_ms".
+void BM_AutosaveGuiThread(benchmark::State& state)
+{
+    MakeNotes(static_cast<int>(state.range(0)));
+    StoreSaver::Start(nullptr);
+    StoreSaver::Get()->SaveNow();
+    StoreSaver::Get()->WaitUntilWritten();
+    int round = 0;
+    std::chrono::duration<double, std::milli> writing{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tag::GetList()->Item(0)->GetTextCtrl()->SetValue(wxString::Format("round %d", ++round));
+        state.ResumeTiming();
+        StoreSaver::Get()->SaveNow();
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!StoreSaver::Get()->WaitUntilWritten())
+            state.SkipWithError("the settings file was not written");
+        writing += std::chrono::steady_clock::now() - start;
+        state.ResumeTiming();
+    }
+    state.counters["write_ms"] = writing.count() / static_cast<double>(state.iterations());
+    StoreSaver::Stop();
+}
+
 void BM_Load(benchmark::State& state)
 {
     MakeNotes(static_cast<int>(state.range(0)));
@@ -116,6 +145,7 @@ void BM_Load(benchmark::State& state)
 
 BENCHMARK(BM_SaveAllChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOneChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AutosaveGuiThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNotes)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace

@@ -172,8 +172,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _capturePoll.SetOwner(this, wxWindow::NewControlId());
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { _captureForDrag(); }, _capturePoll.GetId());
-    _textCtrl->Bind(wxEVT_TEXT, [](wxCommandEvent& e) {
+    _textCtrl->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
+        ++_textVersion;
         _changed();
     });
     _changed();

@@ -21,6 +21,7 @@
 class wxFileConfig;
 
 #include "note/PlainBackground.h"
+#include "note/StoreSnapshot.h"
 #include "note/TagRegistry.h"
 
 class Tag;
@@ -133,8 +134,12 @@ public:
 
     // The note store: every note's geometry, flags and nesting in the
     // settings, and its text in a file of its own (note/TagStore.cpp).
+    // SaveTags reads every text from its control; a snapshot takes the
+    // bytes kept from the last save for the texts that have not changed
+    // since, so that taking it holds the GUI thread only briefly.
     static void SaveTags(wxFileConfig& config);
     static void LoadTags(wxFileConfig& config);
+    static StoreSnapshot TakeSnapshot();
 
     // Called after anything that the store keeps has changed in any note:
     // text, place, size, folding, visibility, nesting, stay-on-top, a note
@@ -214,6 +219,16 @@ private:
     bool _stayOnTop;
     // Closed and waiting to be destroyed.
     bool _closing = false;
+    // Counts the changes to the text; the bytes of the text file as they
+    // were at change count `_encodedVersion`.
+    unsigned _textVersion = 0;
+    unsigned _encodedVersion = 0;
+    std::shared_ptr<const std::string> _encodedText;
+    std::shared_ptr<const std::string> _textBytes(bool fresh);
+    // The notes in the store's order: closing notes and all they hold left
+    // out.
+    static std::vector<Tag*> _storedNotes();
+    static std::vector<NoteRecord> _records(const std::vector<Tag*>& notes);
     // A drag by the strip or the text is in progress.
     bool _dragging = false;
     wxLongLong _captureSince;

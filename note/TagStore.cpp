@@ -7,6 +7,7 @@
 #include "note/TagTextCtrl.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
@@ -62,7 +63,7 @@ std::vector<NoteGeometry::Rect> DisplayRects()
 }
 } // namespace
 
-void Tag::SaveTags(wxFileConfig& config)
+std::vector<Tag*> Tag::_storedNotes()
 {
     // Notes that are closed and wait to be destroyed, with everything they
     // hold, are gone already as far as the store is concerned.
@@ -74,7 +75,14 @@ void Tag::SaveTags(wxFileConfig& config)
         if (!closing)
             notes.push_back(tag);
     }
+    return notes;
+}
 
+std::vector<NoteRecord> Tag::_records(const std::vector<Tag*>& notes)
+{
+    std::unordered_map<const Tag*, int> indexOf;
+    for (size_t i = 0; i < notes.size(); ++i)
+        indexOf.emplace(notes[i], static_cast<int>(i));
     std::vector<NoteRecord> records(notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
         Tag* tag = notes[i];
@@ -89,15 +97,40 @@ void Tag::SaveTags(wxFileConfig& config)
         r.clipHeight = tag->_clipHeight;
         r.show = tag->IsShown();
         r.open = tag->IsOpen();
-        const auto parent = std::find(notes.begin(), notes.end(), tag->_parent);
-        r.parent = parent == notes.end() ? -1 : static_cast<int>(parent - notes.begin());
+        const auto parent = indexOf.find(tag->_parent);
+        r.parent = parent == indexOf.end() ? -1 : parent->second;
         r.stayOnTop = tag->IsStayOnTop();
     }
-    StoreModel::WriteNotes(config, records);
+    return records;
+}
 
+std::shared_ptr<const std::string> Tag::_textBytes(bool fresh)
+{
+    if (fresh || !_encodedText || _encodedVersion != _textVersion) {
+        _encodedText = std::make_shared<const std::string>(StoreText::Encode(_textCtrl->GetValue()));
+        _encodedVersion = _textVersion;
+    }
+    return _encodedText;
+}
+
+void Tag::SaveTags(wxFileConfig& config)
+{
+    const std::vector<Tag*> notes = _storedNotes();
+    StoreModel::WriteNotes(config, _records(notes));
     for (size_t i = 0; i < notes.size(); ++i)
-        StoreFile::Write(TextPath(static_cast<int>(i)),
-                         StoreText::Encode(notes[i]->_textCtrl->GetValue()));
+        StoreFile::Write(TextPath(static_cast<int>(i)), *notes[i]->_textBytes(true));
+}
+
+StoreSnapshot Tag::TakeSnapshot()
+{
+    StoreSnapshot snapshot;
+    snapshot.folder = wxGetCwd();
+    const std::vector<Tag*> notes = _storedNotes();
+    snapshot.notes = _records(notes);
+    snapshot.texts.reserve(notes.size());
+    for (Tag* tag : notes)
+        snapshot.texts.push_back(tag->_textBytes(false));
+    return snapshot;
 }
 
 void Tag::LoadTags(wxFileConfig& config)
