@@ -7,7 +7,9 @@
 //       lies in the take-in area of the free note just before it, and every
 //       tenth note is hidden.
 //   mokurenp_make_store --count DIR
-//       prints how many notes DIR/settings.txt lists, as the program reads it.
+//       prints how many notes DIR/settings.txt lists, as the program reads
+//       them, and how many of them are nested and how many hidden:
+//       "N NESTED HIDDEN".
 #include "note/StoreFile.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
@@ -98,7 +100,13 @@ std::vector<NoteRecord> Layout(int count, bool mixed, int screenW, int screenH)
 int Count(const wxString& dir)
 {
     const auto config = StoreModel::OpenSettings(wxFileName(dir, "settings.txt").GetFullPath());
-    std::printf("%zu\n", StoreModel::ReadNotes(*config).size());
+    const std::vector<NoteRecord> notes = StoreModel::ReadNotes(*config);
+    const auto nested = std::count_if(notes.begin(), notes.end(),
+                                      [](const NoteRecord& r) { return r.parent >= 0; });
+    const auto hidden =
+        std::count_if(notes.begin(), notes.end(), [](const NoteRecord& r) { return !r.show; });
+    std::printf("%zu %ld %ld\n", notes.size(), static_cast<long>(nested),
+                static_cast<long>(hidden));
     return 0;
 }
 

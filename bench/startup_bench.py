@@ -41,6 +41,10 @@ class RunFailed(Exception):
     pass
 
 
+class Interrupted(Exception):
+    """A signal to stop; the tables show what was measured until then."""
+
+
 def log(message):
     print(f"[bench] {message}", file=sys.stderr, flush=True)
 
@@ -181,9 +185,11 @@ def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
         if status != 0:
             raise RunFailed(f"ended with status {status}")
         if kind == "program":
+            # Every note saved at the exit, with its nesting and visibility.
             saved = count_notes(cwd)
-            if saved != expect:
-                raise RunFailed(f"settings.txt lists {saved} notes after the exit, not {expect}")
+            if saved != count_notes(store):
+                raise RunFailed(f"settings.txt lists (notes, nested, hidden) = {saved} after "
+                                f"the exit, not {count_notes(store)}")
         return {
             "kind": kind, "n": expect, "start_s": t_ready - child.t_start,
             "peak_kib": peak, "rss_kib": rss, "exit_s": exit_s,
@@ -257,6 +263,10 @@ def summarize(runs, pairs, sizes, variants):
     return rows
 
 
+def store_name(row):
+    return "empty" if row["n"] == 0 else row["variant"]
+
+
 def tables(rows):
     out = []
     out.append("Start-up and exit (seconds; medians over the pairs; ratio = program / floor, "
@@ -267,7 +277,7 @@ def tables(rows):
     out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         out.append(
-            f"| {r['n']} | {r['variant']} | {r['pairs']} | {fmt(r['start_prog'], 3)} "
+            f"| {r['n']} | {store_name(r)} | {r['pairs']} | {fmt(r['start_prog'], 3)} "
             f"| {fmt(r['start_floor'], 3)} | {fmt(r['start_ratio'], 2)} "
             f"| {fmt(r['exit_prog'], 3)} | {fmt(r['exit_floor'], 3)} "
             f"| {fmt(r['exit_ratio'], 2)} |")
@@ -279,7 +289,7 @@ def tables(rows):
     out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         out.append(
-            f"| {r['n']} | {r['variant']} | {fmt(r['peak_prog'] / 1024, 1)} "
+            f"| {r['n']} | {store_name(r)} | {fmt(r['peak_prog'] / 1024, 1)} "
             f"| {fmt(r['peak_floor'] / 1024, 1)} | {fmt(r['peak_ratio'], 2)} "
             f"| {fmt(r['rss_prog'] / 1024, 1)} | {fmt(r['rss_floor'] / 1024, 1)} "
             f"| {fmt(r['per_note_prog'], 1)} | {fmt(r['per_note_floor'], 1)} "
@@ -316,8 +326,8 @@ def main():
     parser.add_argument("--variants", default="free,mixed",
                         help="stores: free (all notes free and shown) and/or mixed "
                              "(a third nested, a tenth hidden); default free,mixed")
-    parser.add_argument("--timeout", type=float, default=900,
-                        help="seconds one run may take from start to end (default 900)")
+    parser.add_argument("--timeout", type=float, default=1800,
+                        help="seconds one run may take from start to end (default 1800)")
     parser.add_argument("--json", help="write every run to this file")
     args = parser.parse_args()
 
@@ -341,9 +351,26 @@ def main():
             parser.error(f"not built: {path}")
 
     def count_notes(folder):
+        """(notes, nested, hidden) in the folder's settings.txt."""
         out = subprocess.run([maker, "--count", folder], capture_output=True, text=True,
                              check=True, timeout=600).stdout
-        return int(out.strip())
+        return tuple(int(v) for v in out.split())
+
+    def save_json(rows=None):
+        # After every pair, so that a cut-short run keeps what it measured.
+        if not args.json:
+            return
+        with open(args.json + ".tmp", "w", encoding="utf-8") as f:
+            json.dump({"display": [width, height], "sizes": sizes, "variants": variants,
+                       "runs": runs, "failures": failures, "rows": rows}, f, indent=1)
+        os.replace(args.json + ".tmp", args.json)
+
+    def on_signal(signum, _frame):
+        raise Interrupted(signum)
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
 
     width, height = screen_size()
     log(f"display {os.environ['DISPLAY']} {width}x{height}; sizes {sizes}; "
@@ -362,10 +389,14 @@ def main():
                     cmd.append("--mixed")
                 subprocess.run(cmd, check=True)
                 stores[(variant, n)] = folder
+                log(f"store {variant} {n}: (notes, nested, hidden) = {count_notes(folder)}")
 
         order = 0
-        for variant in variants:
-            for n in sizes:
+        for n in sizes:
+            for variant in variants:
+                if n == 0 and variant != variants[0]:
+                    # An empty store is an empty store: measured once.
+                    continue
                 reps = args.reps_large if n >= args.large else args.reps
                 for rep in range(reps):
                     program_first = order % 2 == 0
@@ -393,6 +424,10 @@ def main():
                             f"rss {result['rss_kib'] / 1024:.1f}MiB exit {result['exit_s']:.3f}s")
                     if pair:
                         pairs.append(pair)
+                    save_json()
+    except Interrupted as e:
+        failures.append(f"interrupted by signal {e.args[0]}; the tables show what was done")
+        log(failures[-1])
     finally:
         shutil.rmtree(work_root, ignore_errors=True)
 
@@ -401,10 +436,7 @@ def main():
     print()
     print(f"{len(pairs)} pairs in {time.monotonic() - t_all:.0f} s on "
           f"{os.cpu_count()} CPUs, display {width}x{height}.")
-    if args.json:
-        with open(args.json, "w", encoding="utf-8") as f:
-            json.dump({"runs": runs, "pairs": pairs, "rows": rows, "failures": failures,
-                       "display": [width, height]}, f, indent=1)
+    save_json(rows)
     if failures:
         print(f"{len(failures)} runs failed:", file=sys.stderr)
         for failure in failures:
