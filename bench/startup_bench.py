@@ -222,11 +222,20 @@ def fmt(value, digits):
     return "—" if value is None else f"{value:.{digits}f}"
 
 
+def pairs_of(runs):
+    """The complete program/floor pairs among `runs`."""
+    by_key = {}
+    for r in runs:
+        by_key.setdefault((r["variant"], r["n"], r["rep"]), {})[r["kind"]] = r
+    return [{"variant": k[0], "n": k[1], "rep": k[2], **v} for k, v in by_key.items()
+            if "program" in v and "floor" in v]
+
+
 def summarize(runs, pairs, sizes, variants):
     rows = []
     peak0 = {}
-    for variant in variants:
-        for n in sizes:
+    for n in sizes:
+        for variant in variants:
             ps = [p for p in pairs if p["variant"] == variant and p["n"] == n]
             if not ps:
                 continue
@@ -310,7 +319,7 @@ def int_list(text):
 def main():
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build-dir", required=True,
+    parser.add_argument("--build-dir",
                         help="build folder holding mokurenp and bench/mokurenp_floor, "
                              "bench/mokurenp_make_store")
     parser.add_argument("--sizes", type=int_list, default=None,
@@ -329,7 +338,16 @@ def main():
     parser.add_argument("--timeout", type=float, default=1800,
                         help="seconds one run may take from start to end (default 1800)")
     parser.add_argument("--json", help="write every run to this file")
+    parser.add_argument("--report", metavar="FILE",
+                        help="only print the tables for the runs kept in FILE (from --json)")
     args = parser.parse_args()
+
+    if args.report:
+        with open(args.report, encoding="utf-8") as f:
+            kept = json.load(f)
+        print(tables(summarize(kept["runs"], pairs_of(kept["runs"]), kept["sizes"],
+                               kept["variants"])))
+        return 0
 
     sizes = args.sizes
     if sizes is None:
@@ -339,6 +357,8 @@ def main():
         parser.error("--variants takes free and/or mixed")
     if args.reps < 1 or args.reps_large < 1:
         parser.error("--reps and --reps-large must be at least 1")
+    if not args.build_dir:
+        parser.error("--build-dir is needed")
     if not os.environ.get("DISPLAY"):
         parser.error("DISPLAY is not set (scripts/bench starts a virtual X server)")
 
