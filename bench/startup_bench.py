@@ -41,6 +41,10 @@ class RunFailed(Exception):
     pass
 
 
+class ExitTimedOut(RunFailed):
+    pass
+
+
 class Interrupted(Exception):
     """A signal to stop; the tables show what was measured until then."""
 
@@ -125,7 +129,7 @@ class Child:
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise RunFailed("did not end before the time-out after SIGTERM")
+                raise ExitTimedOut("did not end before the time-out after SIGTERM")
             events = poller.poll(left * 1000)
             t_now = time.monotonic()
             done = False
@@ -181,7 +185,17 @@ def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
         reported = int(match.group(1))
         if reported != expect:
             raise RunFailed(f"ready with {reported} instead of {expect}")
-        exit_s, status = child.terminate_and_wait(deadline)
+        result = {
+            "kind": kind, "n": expect, "start_s": t_ready - child.t_start,
+            "peak_kib": peak, "rss_kib": rss, "exit_s": None,
+        }
+        try:
+            exit_s, status = child.terminate_and_wait(deadline)
+        except ExitTimedOut as e:
+            # Start-up and memory stand; the exit is shown as timed out.
+            result["error"] = f"{kind} with {expect}: {e}"
+            return result
+        result["exit_s"] = exit_s
         if status != 0:
             raise RunFailed(f"ended with status {status}")
         if kind == "program":
@@ -190,10 +204,7 @@ def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
             if saved != count_notes(store):
                 raise RunFailed(f"settings.txt lists (notes, nested, hidden) = {saved} after "
                                 f"the exit, not {count_notes(store)}")
-        return {
-            "kind": kind, "n": expect, "start_s": t_ready - child.t_start,
-            "peak_kib": peak, "rss_kib": rss, "exit_s": exit_s,
-        }
+        return result
     except RunFailed as e:
         tail = child.stderr.decode("utf-8", "replace")[-2000:]
         raise RunFailed(f"{kind} with {expect}: {e}\n--- its stderr (end) ---\n{tail}") from None
@@ -219,7 +230,16 @@ def median(values):
 
 
 def fmt(value, digits):
+    if isinstance(value, str):
+        return value
     return "—" if value is None else f"{value:.{digits}f}"
+
+
+def exit_median(runs):
+    """Median exit time; "timeout" when any of the runs did not end in time."""
+    if any(r["exit_s"] is None for r in runs):
+        return "timeout"
+    return median([r["exit_s"] for r in runs])
 
 
 def pairs_of(runs):
@@ -247,10 +267,11 @@ def summarize(runs, pairs, sizes, variants):
                 "start_floor": median([r["start_s"] for r in floor]),
                 "start_ratio": median([p["program"]["start_s"] / p["floor"]["start_s"]
                                        for p in ps]),
-                "exit_prog": median([r["exit_s"] for r in prog]),
-                "exit_floor": median([r["exit_s"] for r in floor]),
+                "exit_prog": exit_median(prog),
+                "exit_floor": exit_median(floor),
                 "exit_ratio": median([p["program"]["exit_s"] / p["floor"]["exit_s"]
-                                      for p in ps]),
+                                      for p in ps
+                                      if p["program"]["exit_s"] and p["floor"]["exit_s"]]),
                 "peak_prog": median([r["peak_kib"] for r in prog]),
                 "peak_floor": median([r["peak_kib"] for r in floor]),
                 "peak_ratio": median([p["program"]["peak_kib"] / p["floor"]["peak_kib"]
@@ -335,8 +356,10 @@ def main():
     parser.add_argument("--variants", default="free,mixed",
                         help="stores: free (all notes free and shown) and/or mixed "
                              "(a third nested, a tenth hidden); default free,mixed")
-    parser.add_argument("--timeout", type=float, default=1800,
-                        help="seconds one run may take from start to end (default 1800)")
+    parser.add_argument("--timeout", type=float, default=3600,
+                        help="seconds one run may take from start to end (default 3600); "
+                             "when only the exit runs out of time, the start-up and memory "
+                             "are kept and the exit shows as timeout")
     parser.add_argument("--json", help="write every run to this file")
     parser.add_argument("--report", metavar="FILE",
                         help="only print the tables for the runs kept in FILE (from --json)")
@@ -439,9 +462,12 @@ def main():
                         result.update({"variant": variant, "rep": rep})
                         runs.append(result)
                         pair[kind] = result
+                        if "error" in result:
+                            failures.append(result["error"])
+                            log(f"FAILED: {result['error']}")
                         log(f"{variant:5} n={n:5} rep {rep + 1}/{reps} {kind:7} "
                             f"start {result['start_s']:.3f}s peak {result['peak_kib'] / 1024:.1f}MiB "
-                            f"rss {result['rss_kib'] / 1024:.1f}MiB exit {result['exit_s']:.3f}s")
+                            f"rss {result['rss_kib'] / 1024:.1f}MiB exit {fmt(result['exit_s'], 3)}s")
                     if pair:
                         pairs.append(pair)
                     save_json()
