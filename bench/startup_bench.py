@@ -1,0 +1,495 @@
+#!/usr/bin/env python3
+"""Start-up, memory and exit of mokurenp against the toolkit's floor.
+
+For every store size and repetition the program (on a generated store of N
+notes) and the floor (mokurenp_floor N: N bare frames with a rich text
+control and a tree of N items) run back to back, in alternating order, and
+each pair gives a ratio. Per run:
+
+  start   from fork/exec to the ready line on stderr (both print it at the
+          first idle time after start-up, after a round trip to the X server)
+  peak    VmHWM of /proc/PID/status, read right after the ready line
+  rss     VmRSS at the same moment
+  exit    from SIGTERM to the end of the process; for the program this
+          includes its save of every note, checked afterwards
+
+Every process runs in a fresh copy of its store with its own empty
+XDG_RUNTIME_DIR. Needs an X display (DISPLAY) with a system tray, else the
+program stops at its "no tray icon" box. Python 3 standard library only.
+
+Prints Markdown tables; --json keeps every run.
+"""
+
+import argparse
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAM_READY = re.compile(rb"^mokurenp: ready, (\d+) notes$", re.M)
+FLOOR_READY = re.compile(rb"^floor: ready, (\d+) frames$", re.M)
+
+
+class RunFailed(Exception):
+    pass
+
+
+class ExitTimedOut(RunFailed):
+    pass
+
+
+class Interrupted(Exception):
+    """A signal to stop; the tables show what was measured until then."""
+
+
+def log(message):
+    print(f"[bench] {message}", file=sys.stderr, flush=True)
+
+
+def proc_status(pid):
+    """VmHWM and VmRSS in KiB."""
+    values = {}
+    with open(f"/proc/{pid}/status", encoding="ascii", errors="replace") as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("VmHWM", "VmRSS"):
+                values[key] = int(rest.split()[0])
+    if "VmHWM" not in values or "VmRSS" not in values:
+        raise RunFailed(f"no VmHWM/VmRSS for pid {pid}")
+    return values["VmHWM"], values["VmRSS"]
+
+
+class Child:
+    """One measured process: stderr on a pipe, its end seen through a pidfd."""
+
+    def __init__(self, argv, cwd, env):
+        self.t_start = time.monotonic()
+        self.proc = subprocess.Popen(
+            argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.err_fd = self.proc.stderr.fileno()
+        os.set_blocking(self.err_fd, False)
+        self.pidfd = os.pidfd_open(self.proc.pid)
+        self.stderr = bytearray()
+        self.err_open = True
+
+    def _drain(self):
+        while self.err_open:
+            try:
+                chunk = os.read(self.err_fd, 65536)
+            except BlockingIOError:
+                return
+            if not chunk:
+                self.err_open = False
+                return
+            self.stderr += chunk
+
+    def wait_for(self, pattern, deadline):
+        """Time at which `pattern` appeared on stderr, and its match."""
+        poller = select.poll()
+        poller.register(self.err_fd, select.POLLIN)
+        poller.register(self.pidfd, select.POLLIN)
+        while True:
+            match = pattern.search(self.stderr)
+            if match:
+                return time.monotonic(), match
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise RunFailed("no ready line before the time-out")
+            events = poller.poll(left * 1000)
+            for fd, _ in events:
+                if fd == self.err_fd:
+                    self._drain()
+                    if not self.err_open:
+                        poller.unregister(self.err_fd)
+                elif fd == self.pidfd:
+                    self._drain()
+                    match = pattern.search(self.stderr)
+                    if match:
+                        return time.monotonic(), match
+                    raise RunFailed(
+                        f"ended with status {self.proc.wait()} before the ready line")
+
+    def terminate_and_wait(self, deadline):
+        """Seconds from SIGTERM to the end of the process, and its status."""
+        t_term = time.monotonic()
+        os.kill(self.proc.pid, signal.SIGTERM)
+        poller = select.poll()
+        poller.register(self.pidfd, select.POLLIN)
+        if self.err_open:
+            poller.register(self.err_fd, select.POLLIN)
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise ExitTimedOut("did not end before the time-out after SIGTERM")
+            events = poller.poll(left * 1000)
+            t_now = time.monotonic()
+            done = False
+            for fd, _ in events:
+                if fd == self.pidfd:
+                    done = True
+                elif fd == self.err_fd:
+                    self._drain()
+                    if not self.err_open:
+                        poller.unregister(self.err_fd)
+            if done:
+                status = self.proc.wait()
+                self._drain()
+                return t_now - t_term, status
+
+    def kill(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait()
+
+    def close(self):
+        self.kill()
+        os.close(self.pidfd)
+        self.proc.stderr.close()
+
+
+def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
+    """One measured run in a fresh copy of `store` (or an empty folder)."""
+    run_dir = tempfile.mkdtemp(prefix=f"{kind}-", dir=work_root)
+    cwd = os.path.join(run_dir, "store")
+    runtime = os.path.join(run_dir, "runtime")
+    if store:
+        shutil.copytree(store, cwd)
+    else:
+        os.mkdir(cwd)
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ)
+    env.update({
+        "XDG_RUNTIME_DIR": runtime,
+        "MOKURENP_REPORT_READY": "1",
+        "GDK_BACKEND": "x11",
+        "NO_AT_BRIDGE": "1",
+    })
+    deadline = time.monotonic() + timeout
+    child = Child(argv, cwd, env)
+    try:
+        t_ready, match = child.wait_for(PROGRAM_READY if kind == "program" else FLOOR_READY,
+                                        deadline)
+        peak, rss = proc_status(child.proc.pid)
+        reported = int(match.group(1))
+        if reported != expect:
+            raise RunFailed(f"ready with {reported} instead of {expect}")
+        result = {
+            "kind": kind, "n": expect, "start_s": t_ready - child.t_start,
+            "peak_kib": peak, "rss_kib": rss, "exit_s": None,
+        }
+        try:
+            exit_s, status = child.terminate_and_wait(deadline)
+        except ExitTimedOut as e:
+            # Start-up and memory stand; the exit is shown as timed out.
+            result["error"] = f"{kind} with {expect}: {e}"
+            return result
+        result["exit_s"] = exit_s
+        if status != 0:
+            raise RunFailed(f"ended with status {status}")
+        if kind == "program":
+            # Every note saved at the exit, with its nesting and visibility.
+            saved = count_notes(cwd)
+            if saved != count_notes(store):
+                raise RunFailed(f"settings.txt lists (notes, nested, hidden) = {saved} after "
+                                f"the exit, not {count_notes(store)}")
+        return result
+    except RunFailed as e:
+        tail = child.stderr.decode("utf-8", "replace")[-2000:]
+        raise RunFailed(f"{kind} with {expect}: {e}\n--- its stderr (end) ---\n{tail}") from None
+    finally:
+        child.close()
+        shutil.rmtree(run_dir, ignore_errors=True)
+
+
+def screen_size():
+    try:
+        out = subprocess.run(["xdpyinfo"], capture_output=True, text=True, timeout=10,
+                             check=True).stdout
+        m = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
+        if m:
+            return int(m.group(1)), int(m.group(2))
+    except (OSError, subprocess.SubprocessError):
+        pass
+    return 1920, 1080
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def fmt(value, digits):
+    if isinstance(value, str):
+        return value
+    return "—" if value is None else f"{value:.{digits}f}"
+
+
+def exit_median(runs):
+    """Median exit time; "timeout" when any of the runs did not end in time."""
+    if any(r["exit_s"] is None for r in runs):
+        return "timeout"
+    return median([r["exit_s"] for r in runs])
+
+
+def pairs_of(runs):
+    """The complete program/floor pairs among `runs`."""
+    by_key = {}
+    for r in runs:
+        by_key.setdefault((r["variant"], r["n"], r["rep"]), {})[r["kind"]] = r
+    return [{"variant": k[0], "n": k[1], "rep": k[2], **v} for k, v in by_key.items()
+            if "program" in v and "floor" in v]
+
+
+def summarize(runs, pairs, sizes, variants):
+    rows = []
+    peak0 = {}
+    for n in sizes:
+        for variant in variants:
+            ps = [p for p in pairs if p["variant"] == variant and p["n"] == n]
+            if not ps:
+                continue
+            prog = [p["program"] for p in ps]
+            floor = [p["floor"] for p in ps]
+            row = {
+                "variant": variant, "n": n, "pairs": len(ps),
+                "start_prog": median([r["start_s"] for r in prog]),
+                "start_floor": median([r["start_s"] for r in floor]),
+                "start_ratio": median([p["program"]["start_s"] / p["floor"]["start_s"]
+                                       for p in ps]),
+                "exit_prog": exit_median(prog),
+                "exit_floor": exit_median(floor),
+                "exit_ratio": median([p["program"]["exit_s"] / p["floor"]["exit_s"]
+                                      for p in ps
+                                      if p["program"]["exit_s"] and p["floor"]["exit_s"]]),
+                "peak_prog": median([r["peak_kib"] for r in prog]),
+                "peak_floor": median([r["peak_kib"] for r in floor]),
+                "peak_ratio": median([p["program"]["peak_kib"] / p["floor"]["peak_kib"]
+                                      for p in ps]),
+                "rss_prog": median([r["rss_kib"] for r in prog]),
+                "rss_floor": median([r["rss_kib"] for r in floor]),
+            }
+            if n == 0:
+                peak0[variant] = (row["peak_prog"], row["peak_floor"])
+            rows.append(row)
+    for row in rows:
+        base = peak0.get(row["variant"]) or next(iter(peak0.values()), None)
+        row["per_note_prog"] = row["per_note_floor"] = row["per_note_ratio"] = None
+        if base and row["n"] > 0:
+            row["per_note_prog"] = (row["peak_prog"] - base[0]) / row["n"]
+            row["per_note_floor"] = (row["peak_floor"] - base[1]) / row["n"]
+            if row["per_note_floor"] > 0:
+                row["per_note_ratio"] = row["per_note_prog"] / row["per_note_floor"]
+    return rows
+
+
+def store_name(row):
+    return "empty" if row["n"] == 0 else row["variant"]
+
+
+def tables(rows):
+    out = []
+    out.append("Start-up and exit (seconds; medians over the pairs; ratio = program / floor, "
+               "median of the per-pair ratios):")
+    out.append("")
+    out.append("| Notes | Store | Pairs | Start program | Start floor | Start ratio "
+               "| Exit program | Exit floor | Exit ratio |")
+    out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        out.append(
+            f"| {r['n']} | {store_name(r)} | {r['pairs']} | {fmt(r['start_prog'], 3)} "
+            f"| {fmt(r['start_floor'], 3)} | {fmt(r['start_ratio'], 2)} "
+            f"| {fmt(r['exit_prog'], 3)} | {fmt(r['exit_floor'], 3)} "
+            f"| {fmt(r['exit_ratio'], 2)} |")
+    out.append("")
+    out.append("Memory at the ready line (MiB; per note in KiB = (peak(N) − peak(0)) / N):")
+    out.append("")
+    out.append("| Notes | Store | Peak program | Peak floor | Peak ratio | RSS program "
+               "| RSS floor | Per note program | Per note floor | Per-note ratio |")
+    out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        out.append(
+            f"| {r['n']} | {store_name(r)} | {fmt(r['peak_prog'] / 1024, 1)} "
+            f"| {fmt(r['peak_floor'] / 1024, 1)} | {fmt(r['peak_ratio'], 2)} "
+            f"| {fmt(r['rss_prog'] / 1024, 1)} | {fmt(r['rss_floor'] / 1024, 1)} "
+            f"| {fmt(r['per_note_prog'], 1)} | {fmt(r['per_note_floor'], 1)} "
+            f"| {fmt(r['per_note_ratio'], 2)} |")
+    return "\n".join(out)
+
+
+def int_list(text):
+    try:
+        values = [int(v) for v in text.split(",") if v.strip()]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a list of numbers: {text}")
+    if not values or any(v < 0 for v in values):
+        raise argparse.ArgumentTypeError(f"not a list of counts: {text}")
+    return values
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir",
+                        help="build folder holding mokurenp and bench/mokurenp_floor, "
+                             "bench/mokurenp_make_store")
+    parser.add_argument("--sizes", type=int_list, default=None,
+                        help="note counts, comma-separated (default 0,100,1000,5000)")
+    parser.add_argument("--quick", action="store_true",
+                        help="sizes 0 and 100 only (unless --sizes is given too)")
+    parser.add_argument("--reps", type=int, default=3,
+                        help="pairs per size below --large (default 3)")
+    parser.add_argument("--large", type=int, default=5000,
+                        help="sizes from this count on are large (default 5000)")
+    parser.add_argument("--reps-large", type=int, default=1,
+                        help="pairs per large size (default 1)")
+    parser.add_argument("--variants", default="free,mixed",
+                        help="stores: free (all notes free and shown) and/or mixed "
+                             "(a third nested, a tenth hidden); default free,mixed")
+    parser.add_argument("--timeout", type=float, default=3600,
+                        help="seconds one run may take from start to end (default 3600); "
+                             "when only the exit runs out of time, the start-up and memory "
+                             "are kept and the exit shows as timeout")
+    parser.add_argument("--json", help="write every run to this file")
+    parser.add_argument("--report", metavar="FILE",
+                        help="only print the tables for the runs kept in FILE (from --json)")
+    args = parser.parse_args()
+
+    if args.report:
+        with open(args.report, encoding="utf-8") as f:
+            kept = json.load(f)
+        print(tables(summarize(kept["runs"], pairs_of(kept["runs"]), kept["sizes"],
+                               kept["variants"])))
+        return 0
+
+    sizes = args.sizes
+    if sizes is None:
+        sizes = [0, 100] if args.quick else [0, 100, 1000, 5000]
+    variants = [v.strip() for v in args.variants.split(",") if v.strip()]
+    if not variants or any(v not in ("free", "mixed") for v in variants):
+        parser.error("--variants takes free and/or mixed")
+    if args.reps < 1 or args.reps_large < 1:
+        parser.error("--reps and --reps-large must be at least 1")
+    if not args.build_dir:
+        parser.error("--build-dir is needed")
+    if not os.environ.get("DISPLAY"):
+        parser.error("DISPLAY is not set (scripts/bench starts a virtual X server)")
+
+    build = os.path.abspath(args.build_dir)
+    program = os.path.join(build, "mokurenp")
+    floor = os.path.join(build, "bench", "mokurenp_floor")
+    maker = os.path.join(build, "bench", "mokurenp_make_store")
+    for path in (program, floor, maker):
+        if not os.access(path, os.X_OK):
+            parser.error(f"not built: {path}")
+
+    def count_notes(folder):
+        """(notes, nested, hidden) in the folder's settings.txt."""
+        out = subprocess.run([maker, "--count", folder], capture_output=True, text=True,
+                             check=True, timeout=600).stdout
+        return tuple(int(v) for v in out.split())
+
+    def save_json(rows=None):
+        # After every pair, so that a cut-short run keeps what it measured.
+        if not args.json:
+            return
+        with open(args.json + ".tmp", "w", encoding="utf-8") as f:
+            json.dump({"display": [width, height], "sizes": sizes, "variants": variants,
+                       "runs": runs, "failures": failures, "rows": rows}, f, indent=1)
+        os.replace(args.json + ".tmp", args.json)
+
+    def on_signal(signum, _frame):
+        raise Interrupted(signum)
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
+
+    width, height = screen_size()
+    log(f"display {os.environ['DISPLAY']} {width}x{height}; sizes {sizes}; "
+        f"variants {variants}")
+    work_root = tempfile.mkdtemp(prefix="mokurenp-bench-")
+    runs, pairs, failures = [], [], []
+    t_all = time.monotonic()
+    try:
+        stores = {}
+        for variant in variants:
+            for n in sizes:
+                folder = os.path.join(work_root, f"store-{variant}-{n}")
+                os.mkdir(folder)
+                cmd = [maker, folder, str(n), "--screen", f"{width}x{height}"]
+                if variant == "mixed":
+                    cmd.append("--mixed")
+                subprocess.run(cmd, check=True)
+                stores[(variant, n)] = folder
+                log(f"store {variant} {n}: (notes, nested, hidden) = {count_notes(folder)}")
+
+        order = 0
+        for n in sizes:
+            for variant in variants:
+                if n == 0 and variant != variants[0]:
+                    # An empty store is an empty store: measured once.
+                    continue
+                reps = args.reps_large if n >= args.large else args.reps
+                for rep in range(reps):
+                    program_first = order % 2 == 0
+                    order += 1
+                    jobs = [("program", [program], stores[(variant, n)]),
+                            ("floor", [floor, str(n)], None)]
+                    if not program_first:
+                        jobs.reverse()
+                    pair = {"variant": variant, "n": n, "rep": rep,
+                            "first": jobs[0][0]}
+                    for kind, argv, store in jobs:
+                        try:
+                            result = run_one(kind, argv, store, n, args.timeout, work_root,
+                                             count_notes)
+                        except RunFailed as e:
+                            failures.append(str(e))
+                            log(f"FAILED: {e}")
+                            pair = None
+                            break
+                        result.update({"variant": variant, "rep": rep})
+                        runs.append(result)
+                        pair[kind] = result
+                        if "error" in result:
+                            failures.append(result["error"])
+                            log(f"FAILED: {result['error']}")
+                        log(f"{variant:5} n={n:5} rep {rep + 1}/{reps} {kind:7} "
+                            f"start {result['start_s']:.3f}s peak {result['peak_kib'] / 1024:.1f}MiB "
+                            f"rss {result['rss_kib'] / 1024:.1f}MiB exit {fmt(result['exit_s'], 3)}s")
+                    if pair:
+                        pairs.append(pair)
+                    save_json()
+    except Interrupted as e:
+        failures.append(f"interrupted by signal {e.args[0]}; the tables show what was done")
+        log(failures[-1])
+    finally:
+        shutil.rmtree(work_root, ignore_errors=True)
+
+    rows = summarize(runs, pairs, sizes, variants)
+    print(tables(rows))
+    print()
+    print(f"{len(pairs)} pairs in {time.monotonic() - t_all:.0f} s on "
+          f"{os.cpu_count()} CPUs, display {width}x{height}.")
+    save_json(rows)
+    if failures:
+        print(f"{len(failures)} runs failed:", file=sys.stderr)
+        for failure in failures:
+            print(failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
