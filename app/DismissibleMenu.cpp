@@ -28,16 +28,31 @@ DismissibleMenu::~DismissibleMenu()
 
 bool DismissibleMenu::DismissAll()
 {
+    bool any = false;
     for (DismissibleMenu* menu : Menus()) {
+        if (!menu->IsOpen())
+            continue;
+        any = true;
 #ifdef __WXGTK__
         if (menu->m_menu)
             gtk_menu_popdown(GTK_MENU(menu->m_menu));
 #endif
     }
-    return !Menus().empty();
+    return any;
 }
 
 bool DismissibleMenu::AnyOpen()
 {
-    return !Menus().empty();
+    const auto& menus = Menus();
+    return std::any_of(menus.begin(), menus.end(), [](const DismissibleMenu* m) { return m->IsOpen(); });
+}
+
+bool DismissibleMenu::IsOpen() const
+{
+#ifdef __WXGTK__
+    // Set by the toolkit from the popup until the menu has been hidden.
+    return m_popupShown;
+#else
+    return true;
+#endif
 }

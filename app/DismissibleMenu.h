@@ -15,6 +15,9 @@ public:
     // Dismisses every popup menu that is open now. Answers whether there was
     // one; the loop that holds it ends only once the caller has returned.
     static bool DismissAll();
-    // Whether a popup menu of the program exists (open, or about to open).
+    // Whether a popup menu of the program is open.
     static bool AnyOpen();
+
+private:
+    bool IsOpen() const;
 };

@@ -52,10 +52,14 @@ gboolean EndSessionOnceMenusAreGone(gpointer)
     DismissModalBoxes();
     // A popup menu holds the program in a loop of its own, with the window
     // that opened it waiting below; the session ends once that loop is left.
-    if (DismissibleMenu::DismissAll()) {
+    // A menu that will not go does not hold the end for more than 2 s.
+    static int waits = 0;
+    if (DismissibleMenu::DismissAll() && waits < 100) {
+        ++waits;
         g_timeout_add(20, EndSessionOnceMenusAreGone, nullptr);
         return G_SOURCE_REMOVE;
     }
+    waits = 0;
     if (MyFrame* palette = Palette())
         palette->EndSession();
     // The windows closed above are deleted when the toolkit next runs its

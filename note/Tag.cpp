@@ -146,8 +146,10 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _panel->SetSizer(paneSizer);
     _panel->SetAutoLayout(true);
 
-    _clipPanel = new TagClipPanel(_splitter, this);
-    _splitter->SplitHorizontally(_panel, _clipPanel, 100);
+    // The take-in area is created the first time it opens or takes a note
+    // in: most notes never open theirs, and it is the heaviest window of a
+    // note, with its scroll bars.
+    _splitter->Initialize(_panel);
 
     auto* frameSizer = new wxBoxSizer(wxVERTICAL);
     frameSizer->Add(_splitter, 1, wxEXPAND | wxALL, kBorder);
@@ -159,9 +161,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     SetSizeHints(kMinWidth, kMinHeight);
     Layout();
     _splitter->UpdateSize();
-    // The sash asked for at the split was squeezed into the splitter's
-    // first, tiny size; the upper pane gets its height now that there is room.
-    _splitter->SetSashPosition(100);
+    // A new note is closed, its upper pane 100 px high; the rest of the
+    // splitter is the height its take-in area will open with.
+    _clipHeight = _splitter->GetSize().y - kNewUpperPane;
+    SetNoteSize(wxSize(GetSize().x, GetSize().y - _clipHeight));
+    Layout();
 
     _level = 0;
     _parent = nullptr;
@@ -372,6 +376,15 @@ bool Tag::IsOpen() const
     return _splitter->IsSplit();
 }
 
+TagClipPanel* Tag::_createClipPanel()
+{
+    if (!_clipPanel) {
+        _clipPanel = new TagClipPanel(_splitter, this);
+        _clipPanel->Hide();
+    }
+    return _clipPanel;
+}
+
 void Tag::_split(bool open)
 {
     if (!open && _splitter->IsSplit()) {
@@ -383,6 +396,7 @@ void Tag::_split(bool open)
         SetNoteSize(wxSize(size.x, size.y - _clipHeight));
         Layout();
     } else if (open && !_splitter->IsSplit()) {
+        _createClipPanel();
         const wxSize size = GetSize();
         const int upper = _panel->GetSize().y;
         SetNoteSize(wxSize(size.x, _clipHeight + size.y));
@@ -420,7 +434,7 @@ bool Tag::_takein(Tag* tag)
 
     // A note that would stick out to the left of or above the visible area
     // is pushed to its edge.
-    wxPoint place = ScreenToWindow(_clipPanel, tag->GetScreenPosition());
+    wxPoint place = ScreenToWindow(_createClipPanel(), tag->GetScreenPosition());
     place.x = std::max(place.x, 0);
     place.y = std::max(place.y, 0);
     Tag* formerHolder = tag->_parent;
@@ -455,6 +469,8 @@ void Tag::Discharge(Tag* tag)
 std::vector<Tag*> Tag::GetHeldNotes() const
 {
     std::vector<Tag*> held;
+    if (!_clipPanel)
+        return held;
     for (wxWindow* child : _clipPanel->GetChildren())
         if (auto* note = dynamic_cast<Tag*>(child); note && !note->_closing)
             held.push_back(note);
@@ -476,7 +492,7 @@ void Tag::OnChildDeleted(wxCommandEvent&)
 
 bool Tag::IsinClipPanel(const wxRect& r) const
 {
-    if (!_clipPanel->IsShown() || !_splitter->IsSplit())
+    if (!_clipPanel || !_clipPanel->IsShown() || !_splitter->IsSplit())
         return false;
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
     const wxRect area(WindowToScreen(_splitter, _clipPanel->GetPosition()), _clipPanel->GetSize());
@@ -490,6 +506,8 @@ void Tag::_calcLevel()
 
 void Tag::_calcClipAreaSize()
 {
+    if (!_clipPanel)
+        return;
     int width = 0, height = 0, viewX = 0, viewY = 0;
     _clipPanel->GetClientSize(&width, &height);
     _clipPanel->GetViewStart(&viewX, &viewY);

@@ -114,7 +114,8 @@ public:
     // Take-in area.
     bool IsOpen() const;
     void Split(bool open) { _split(open); }
-    TagClipPanel* GetClipPanel() const { return _clipPanel; }
+    // The take-in area, created when first asked for.
+    TagClipPanel* GetClipPanel() { return _createClipPanel(); }
     TagTextCtrl* GetTextCtrl() const { return _textCtrl; }
     ButtonPanel* GetButtonPanel() const { return _buttonPanel; }
     int GetClipHeight() const { return _clipHeight; }
@@ -148,6 +149,8 @@ public:
 
     // Width of the note's own resize border, in pixels.
     static constexpr int kBorder = 4;
+    // Height of a new note's upper pane (its strip and text).
+    static constexpr int kNewUpperPane = 100;
 
 protected:
     void DoGetScreenPosition(int* x, int* y) const override;
@@ -228,6 +231,7 @@ private:
     // The notes in the store's order: closing notes and all they hold left
     // out.
     static std::vector<Tag*> _storedNotes();
+    TagClipPanel* _createClipPanel();
     static std::vector<NoteRecord> _records(const std::vector<Tag*>& notes);
     // A drag by the strip or the text is in progress.
     bool _dragging = false;

@@ -155,7 +155,7 @@ void Tag::LoadTags(wxFileConfig& config)
             const int whole = tag->_splitter->GetSize().y;
             const int pane = tag->_splitter->GetMinimumPaneSize();
             const int sash = std::max(pane, whole - tag->_clipHeight);
-            tag->_splitter->SplitHorizontally(tag->_panel, tag->_clipPanel, sash);
+            tag->_splitter->SplitHorizontally(tag->_panel, tag->_createClipPanel(), sash);
             tag->_clipPanel->Show();
             tag->_splitter->UpdateSize();
         }

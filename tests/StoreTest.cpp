@@ -239,8 +239,12 @@ TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
     tag->GetTextCtrl()->SetValue(wxString::FromUTF8(kJapaneseNote));
     const std::string expected = kJapaneseNote;
     EXPECT_TRUE(WaitFor([&] { return ReadBytes("Tag0.txt") == expected; }, 5000));
-    EXPECT_NE(ReadBytes("settings.txt").find("TagCount=1\r\nTag0.x=300\r\nTag0.y=300\r\n"),
-              std::string::npos);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadBytes("settings.txt").find("TagCount=1\r\nTag0.x=300\r\nTag0.y=300\r\n") !=
+                   std::string::npos;
+        },
+        5000));
 
     tag->MoveTo(wxPoint(420, 310));
     EXPECT_TRUE(WaitFor(
