@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 
@@ -67,6 +68,41 @@ void BM_DropOnCrowdedArea(benchmark::State& state)
         Pump();
 }
 BENCHMARK(BM_DropOnCrowdedArea)->Arg(10)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// One step of a drag with 300 other notes about: what the note does on each
+// motion (reads the pointer from the X server and moves to it), then the
+// events that follow until the loop is idle. Arg 0 drags a free note beside
+// a holder of 300; arg 1 drags the holder itself, its 300 notes moving with it.
+void BM_DragStep(benchmark::State& state)
+{
+    const bool dragHolder = state.range(0) == 1;
+    Tag* holder = NewNote(wxPoint(50, 50), wxSize(400, 200));
+    holder->Split(true);
+    holder->SetNoteSize(wxSize(900, 900));
+    Pump();
+    const wxPoint area = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
+    for (int i = 0; i < 300; ++i)
+        holder->Takein(NewNote(area + wxPoint((i % 30) * 25, (i / 30) * 25), wxSize(120, 70)));
+    Tag* single = NewNote(wxPoint(1000, 100), wxSize(200, 120));
+    Tag* dragged = dragHolder ? holder : single;
+    Pump();
+    const wxPoint start = dragged->GetScreenPosition();
+    int step = 0;
+    for (auto _ : state) {
+        const wxPoint pointer = wxGetMousePosition();
+        benchmark::DoNotOptimize(pointer);
+        ++step;
+        dragged->MoveTo(start + wxPoint(step % 200, step % 100));
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+    }
+    holder->Close(true);
+    single->Close(true);
+    while (!Tag::GetList()->IsEmpty())
+        Pump();
+}
+BENCHMARK(BM_DragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
