@@ -94,7 +94,7 @@ void MyApp::EndTrayIcon()
     // The icon's own menu may still be on its way down (its exit command
     // ends the session from inside it); the icon goes once it has gone.
     g_timeout_add(
-        0,
+        20,
         [](gpointer) -> gboolean {
             auto* app = dynamic_cast<MyApp*>(wxTheApp);
             if (!app || !app->taskBarIcon)
@@ -132,7 +132,8 @@ void MyApp::ReportReadyWhenIdle()
 #ifdef __WXGTK__
         gdk_display_sync(gdk_display_get_default());
 #endif
-        std::fprintf(stderr, "mokurenp: ready, %u notes\n", static_cast<unsigned>(Tag::GetList()->GetCount()));
+        std::fprintf(stderr, "mokurenp: ready, %u notes\n",
+                     static_cast<unsigned>(Tag::GetList()->GetCount()));
         std::fflush(stderr);
     });
 }
