@@ -124,18 +124,19 @@ void MyApp::ReportReadyWhenIdle()
     // them, and the X server has taken every request.
     if (!wxGetEnv("MOKURENP_REPORT_READY", nullptr))
         return;
-    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
-        event.Skip();
-        if (_readyReported)
-            return;
-        _readyReported = true;
+    Bind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
+}
+
+void MyApp::OnFirstIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    Unbind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
 #ifdef __WXGTK__
-        gdk_display_sync(gdk_display_get_default());
+    gdk_display_sync(gdk_display_get_default());
 #endif
-        std::fprintf(stderr, "mokurenp: ready, %u notes\n",
-                     static_cast<unsigned>(Tag::GetList()->GetCount()));
-        std::fflush(stderr);
-    });
+    std::fprintf(stderr, "mokurenp: ready, %u notes\n",
+                 static_cast<unsigned>(Tag::GetList()->GetCount()));
+    std::fflush(stderr);
 }
 
 void MyApp::OnInitCmdLine(wxCmdLineParser& parser)

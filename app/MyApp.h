@@ -43,9 +43,9 @@ public:
 
 private:
     void ReportReadyWhenIdle();
+    void OnFirstIdle(wxIdleEvent& event);
 
     static bool _steppedAside;
-    bool _readyReported = false;
 };
 
 wxDECLARE_APP(MyApp);

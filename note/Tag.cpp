@@ -172,7 +172,6 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
 
     PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
 
-    _split(false);
     _capturePoll.SetOwner(this, wxWindow::NewControlId());
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { _captureForDrag(); }, _capturePoll.GetId());

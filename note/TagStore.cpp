@@ -147,8 +147,7 @@ void Tag::LoadTags(wxFileConfig& config)
         tag->MoveTo(wxPoint(r.x, r.y));
         tag->_clipHeight = r.clipHeight;
         tag->StayOnTop(r.stayOnTop);
-        if (tag->IsOpen())
-            tag->_splitter->Unsplit(tag->_clipPanel);
+        // A new note starts closed.
         tag->SetNoteSize(wxSize(r.w, r.h));
         tag->Layout();
         if (r.open) {
