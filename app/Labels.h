@@ -26,4 +26,10 @@ inline constexpr const wchar_t* kAboutCaption = L"本ソフトについて";
 inline constexpr const wchar_t* kAboutVersion = L"バージョン: %d.%d (build %d)\n";
 inline constexpr const wchar_t* kAboutCopyright = L"Copyright (C) もくれんぷの作者";
 inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
+// Filled with the notes folder and the reason.
+inline constexpr const wchar_t* kSaveFailed =
+    L"ぴとを保存できません。\nフォルダ: %s\n理由: %s\n保存できるまで数秒ごとにやり直します。";
+// Followed by one line for each file concerned.
+inline constexpr const wchar_t* kStoreNotice =
+    L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";
 } // namespace Labels

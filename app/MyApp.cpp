@@ -1,7 +1,6 @@
 #include "app/MyApp.h"
 
 #include <wx/cmdline.h>
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -15,9 +14,9 @@
 
 #include "app/AppLog.h"
 #include "app/Labels.h"
-#include "app/DismissibleMenu.h"
+#include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
-#include "note/StoreModel.h"
+#include "note/NoteStore.h"
 #include "note/Tag.h"
 #include "palette/MyFrame.h"
 
@@ -61,58 +60,94 @@ bool MyApp::OnInit()
 
     if (!wxApp::OnInit())
         return false;
+    // From here on an end signal ends the session from whatever loop runs.
+    SessionEnd::AttachToLoop();
 
     SetUpLocale();
     LogStartupLines(instanceName, wxDateTime::Today());
 
+    // The store in the working folder. Another process on the same folder
+    // (started with another runtime folder, say) would drop this one's
+    // notes at its exit, or this one the other's.
+    const wxString folder = wxGetCwd();
+    auto store = std::make_unique<NoteStore>(std::string(folder.fn_str()));
+    if (store->Lock() == NoteStore::LockResult::Busy) {
+        std::fprintf(stderr, "mokurenp: another instance uses the notes folder %s\n",
+                     store->Folder().c_str());
+        _steppedAside = true;
+        return false;
+    }
+    std::vector<StoreProblem> problems = store->Recover();
+    LoadedStore loaded = store->Load();
+    problems.insert(problems.end(), loaded.problems.begin(), loaded.problems.end());
+    wxString notice;
+    for (const StoreProblem& problem : problems) {
+        const wxString line = wxString::FromUTF8(problem.Describe());
+        std::fprintf(stderr, "mokurenp: %s\n", problem.Describe().c_str());
+        wxLogWarning("%s", line);
+        if (problem.kind != StoreProblem::Kind::Interrupted)
+            notice += (notice.empty() ? "" : "\n") + line;
+    }
+
     auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
     SetTopWindow(palette);
-
-    // The store in the working folder: the palette's place, then the notes.
-    const wxString settingsPath = wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
-    std::unique_ptr<wxFileConfig> config = StoreModel::OpenSettings(settingsPath);
     ReportReadyWhenIdle();
-    const PaletteRecord stored = StoreModel::ReadPalette(*config);
+    const PaletteRecord& stored = loaded.palette;
     palette->Move(stored.x, stored.y, wxSIZE_USE_EXISTING);
     palette->SetSize(wxDefaultCoord, wxDefaultCoord, stored.w, stored.h, wxSIZE_USE_EXISTING);
     palette->Show(stored.show);
     palette->SendSizeEvent();
-    Tag::LoadTags(*config);
-    StoreSaver::Start(palette);
-    // A signal to end ends the session as a log-off does; then the tray.
-    InstallEndSignals();
+    if (!notice.empty())
+        palette->ShowStoreNotice(notice);
+
+    // A signal during the load ends the program without a save: the folder
+    // stays as it was, and no note is lost by a store only half built.
+    if (!Tag::LoadTags(loaded, [] { return SessionEnd::Requested(); })) {
+        std::fprintf(stderr, "mokurenp: asked to end while loading the notes; the notes "
+                             "folder is left as it was\n");
+        _steppedAside = true;
+        return false;
+    }
+    StoreSaver::Start(palette, std::move(store), &MyApp::OnSaveStatus);
+    palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
+    SessionEnd::InstallDisplayLossHandler();
     taskBarIcon = new MyTaskBarIcon;
     taskBarIcon->Install();
     return true;
 }
 
+void MyApp::OnSaveStatus(const wxString& folder, const wxString& failure)
+{
+    auto* palette = wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    if (!palette)
+        return;
+    if (failure.empty())
+        palette->ClearSaveWarning();
+    else
+        palette->ShowSaveWarning(folder, failure);
+}
+
 void MyApp::EndTrayIcon()
 {
-    if (!taskBarIcon)
-        return;
-    taskBarIcon->RemoveIcon();
-    // The icon's own menu may still be on its way down (its exit command
-    // ends the session from inside it); the icon goes once it has gone.
-    g_timeout_add(
-        20,
-        [](gpointer) -> gboolean {
-            auto* app = dynamic_cast<MyApp*>(wxTheApp);
-            if (!app || !app->taskBarIcon)
-                return G_SOURCE_REMOVE;
-            if (DismissibleMenu::AnyOpen())
-                return G_SOURCE_CONTINUE;
-            app->taskBarIcon->Destroy();
-            app->taskBarIcon = nullptr;
-            wxWakeUpIdle();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
+    delete taskBarIcon;
+    taskBarIcon = nullptr;
+}
+
+void MyApp::EndLogWindow()
+{
+    wxLog::SetActiveTarget(oldLogTarget);
+    if (auto* logWindow = dynamic_cast<wxLogWindow*>(logTarget)) {
+        wxLogMessage("%s", "logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
+        wxLogMessage("%s", "after logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
+        if (wxFrame* frame = logWindow->GetFrame())
+            frame->Destroy();
+    }
+    logTarget = nullptr;
 }
 
 int MyApp::OnExit()
 {
-    delete taskBarIcon;
-    taskBarIcon = nullptr;
+    EndTrayIcon();
     return wxApp::OnExit();
 }
 

@@ -27,21 +27,26 @@ public:
     // The tray icon, from start-up until the session ends.
     MyTaskBarIcon* taskBarIcon = nullptr;
 
-    // Takes the icon out of the tray and lets it go once no popup menu is
-    // open: the toolkit keeps a hidden window for the icon's menu, and the
-    // program runs for as long as any window exists.
+    // Takes the icon out of the tray and deletes it: the toolkit keeps a
+    // hidden window for the icon's menu, and the program runs for as long as
+    // any window exists. Called once no popup menu is open.
     void EndTrayIcon();
+    // Puts the log target of before the log window back and closes it.
+    void EndLogWindow();
     // Held for the whole run.
     InstanceLock* instanceChecker = nullptr;
 
-    // True once a start has stepped aside for an instance that already runs;
-    // such a start ends with status 0.
+    // True once a start has stepped aside for an instance that already runs,
+    // or was asked to end before its notes were all there; such a start ends
+    // with status 0 and leaves the notes folder as it was.
     static bool SteppedAside() { return _steppedAside; }
 
     // "<program file name> - <user>".
     wxString InstanceName() const;
 
 private:
+    // The palette's warning while saving fails.
+    static void OnSaveStatus(const wxString& folder, const wxString& failure);
     void ReportReadyWhenIdle();
     void OnFirstIdle(wxIdleEvent& event);
 

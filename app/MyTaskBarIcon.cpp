@@ -8,14 +8,11 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
-#include <csignal>
-
-#include <glib-unix.h>
-
 #include "app/Labels.h"
-#include "app/DismissibleMenu.h"
 #include "app/Version.h"
 #include "app/ids.h"
+#include "note/DismissibleMenu.h"
+#include "note/ModalLoops.h"
 #include "palette/MyFrame.h"
 #include "res/Images.h"
 
@@ -37,45 +34,6 @@ MyFrame* Palette()
 {
     return wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr;
 }
-
-// Closes every message box that waits for an answer, so that the end of the
-// session is not held up by one (the box at start-up when no tray exists).
-void DismissModalBoxes()
-{
-    for (wxWindow* win : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(win); dialog && dialog->IsModal())
-            dialog->EndModal(wxID_CANCEL);
-}
-
-gboolean EndSessionOnceMenusAreGone(gpointer)
-{
-    DismissModalBoxes();
-    // A popup menu holds the program in a loop of its own, with the window
-    // that opened it waiting below; the session ends once that loop is left.
-    // A menu that will not go does not hold the end for more than 2 s.
-    static int waits = 0;
-    if (DismissibleMenu::DismissAll() && waits < 100) {
-        ++waits;
-        g_timeout_add(20, EndSessionOnceMenusAreGone, nullptr);
-        return G_SOURCE_REMOVE;
-    }
-    waits = 0;
-    if (MyFrame* palette = Palette())
-        palette->EndSession();
-    // The windows closed above are deleted when the toolkit next runs its
-    // idle time, which it only does after an event of its own; this source
-    // is not one, so ask for it.
-    wxWakeUpIdle();
-    return G_SOURCE_REMOVE;
-}
-
-gboolean OnEndSignal(gpointer)
-{
-    // GLib runs this from the event loop, whichever loop is running (a
-    // message box's, a menu's), never inside the signal handler.
-    EndSessionOnceMenusAreGone(nullptr);
-    return G_SOURCE_CONTINUE;
-}
 } // namespace
 
 MyTaskBarIcon::MyTaskBarIcon() = default;
@@ -85,16 +43,18 @@ bool MyTaskBarIcon::Install()
     const bool installed =
         IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::kTrayTooltip);
     if (!installed) {
-        // The toolkit's own dialog rather than GTK's, so that a signal that
-        // ends the session can close it (see DismissModalBoxes).
-        wxGenericMessageDialog box(nullptr, Labels::kNoTrayIcon, wxMessageBoxCaptionStr,
-                                   wxOK | wxCENTRE);
-        box.ShowModal();
+        // Whatever the settings say, the palette is then the only way to the
+        // program: it is shown, also if the box below is never answered.
         if (MyFrame* palette = Palette()) {
             palette->SetCloseBoxEnds(true);
             palette->Show(true);
             palette->Raise();
         }
+        // The toolkit's own dialog rather than GTK's, so that the end of the
+        // session can close it.
+        wxGenericMessageDialog box(nullptr, Labels::kNoTrayIcon, wxMessageBoxCaptionStr,
+                                   wxOK | wxCENTRE);
+        ModalLoops::ShowModal(box);
     }
     return installed;
 }
@@ -153,7 +113,8 @@ void MyTaskBarIcon::OnMenuExit(wxCommandEvent&)
 
 void MyTaskBarIcon::OnMenuAbout(wxCommandEvent&)
 {
-    wxMessageBox(AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
+    wxMessageDialog box(nullptr, AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
+    ModalLoops::ShowModal(box);
 }
 
 void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
@@ -161,10 +122,4 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
     // A missing page or browser is not reported.
     wxLogNull quiet;
     wxLaunchDefaultBrowser(HelpPageUrl());
-}
-
-void InstallEndSignals()
-{
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        g_unix_signal_add(signal, OnEndSignal, nullptr);
 }

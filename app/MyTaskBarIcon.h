@@ -38,8 +38,3 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
-
-// Makes SIGTERM, SIGHUP and SIGINT end the session the way a log-off does:
-// the palette is hidden, then everything is saved and the program ends. The
-// work runs from the event loop, not inside the signal handler.
-void InstallEndSignals();

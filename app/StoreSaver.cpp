@@ -1,22 +1,40 @@
 #include "app/StoreSaver.h"
 
-#include "note/StoreModel.h"
 #include "note/Tag.h"
 
 #include <algorithm>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
+#include <chrono>
+#include <cstdlib>
+#include <glib.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 
 namespace {
 StoreSaver* theSaver = nullptr;
+
+// A folder of its own for the notes that could not be saved where they
+// belong: in the user's data folder, else in the temporary folder.
+std::string WriteRescueCopy(const StoreSnapshot& snapshot)
+{
+    for (const char* base : {g_get_user_data_dir(), g_get_tmp_dir()}) {
+        if (!base || !*base)
+            continue;
+        std::string folder = std::string(base) + "/mokurenp-rescue-XXXXXX";
+        if (!g_mkdtemp_full(folder.data(), 0700))
+            continue;
+        NoteStore rescue(folder);
+        if (rescue.Save(snapshot))
+            return folder;
+    }
+    return std::string();
+}
 } // namespace
 
-void StoreSaver::Start(wxTopLevelWindow* palette)
+void StoreSaver::Start(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
+                       StatusListener listener)
 {
     Stop();
-    theSaver = new StoreSaver(palette);
+    theSaver = new StoreSaver(palette, std::move(store), std::move(listener));
 }
 
 void StoreSaver::Stop()
@@ -30,7 +48,9 @@ StoreSaver* StoreSaver::Get()
     return theSaver;
 }
 
-StoreSaver::StoreSaver(wxTopLevelWindow* palette) : _palette(palette), _timer(this)
+StoreSaver::StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
+                       StatusListener listener)
+    : _palette(palette), _store(std::move(store)), _listener(std::move(listener)), _timer(this)
 {
     _writer = std::thread([this] { WriterLoop(); });
     Bind(wxEVT_TIMER, &StoreSaver::OnTimer, this);
@@ -43,14 +63,40 @@ StoreSaver::~StoreSaver()
 {
     Tag::SetChangeListener(nullptr);
     _timer.Stop();
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _stopping = true;
-    }
-    _wake.notify_all();
-    _writer.join();
+    StopWriter(-1);
     if (_palette)
         _palette->Unbind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
+}
+
+bool StoreSaver::StopWriter(int waitMs)
+{
+    if (!_writer.joinable())
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _stopping = true;
+        _wake.notify_all();
+        if (waitMs >= 0 && !_wake.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                           [this] { return !_writing; }))
+            return false;
+    }
+    _writer.join();
+    return true;
+}
+
+StoreSnapshot StoreSaver::Snapshot(bool fresh) const
+{
+    StoreSnapshot snapshot = Tag::TakeSnapshot(fresh);
+    if (_palette) {
+        const wxRect r = _palette->GetRect();
+        snapshot.hasPalette = true;
+        snapshot.palette.x = r.x;
+        snapshot.palette.y = r.y;
+        snapshot.palette.w = r.width;
+        snapshot.palette.h = r.height;
+        snapshot.palette.show = _palette->IsShown();
+    }
+    return snapshot;
 }
 
 void StoreSaver::OnChange()
@@ -71,25 +117,18 @@ void StoreSaver::OnPaletteDestroyed(wxWindowDestroyEvent& event)
 {
     event.Skip();
     if (event.GetEventObject() == _palette)
-        Stop();
+        _palette = nullptr;
 }
 
 void StoreSaver::SaveNow()
 {
     _timer.Stop();
     _firstUnsaved = 0;
-    StoreSnapshot snapshot = Tag::TakeSnapshot();
-    if (_palette) {
-        const wxRect r = _palette->GetRect();
-        snapshot.hasPalette = true;
-        snapshot.palette.x = r.x;
-        snapshot.palette.y = r.y;
-        snapshot.palette.w = r.width;
-        snapshot.palette.h = r.height;
-        snapshot.palette.show = _palette->IsShown();
-    }
+    StoreSnapshot snapshot = Snapshot(false);
     {
         std::lock_guard<std::mutex> lock(_mutex);
+        if (_stopping)
+            return;
         _pending = std::move(snapshot);
     }
     _wake.notify_all();
@@ -100,6 +139,21 @@ bool StoreSaver::WaitUntilWritten()
     std::unique_lock<std::mutex> lock(_mutex);
     _wake.wait(lock, [this] { return !_pending && !_writing; });
     return _lastWriteOk;
+}
+
+void StoreSaver::OnWritten(bool ok, const std::string& failure)
+{
+    if (ok == !_failing)
+        return;
+    _failing = !ok;
+    if (_failing) {
+        std::fprintf(stderr, "mokurenp: could not save the notes in %s: %s\n",
+                     _store->Folder().c_str(), failure.c_str());
+        std::fflush(stderr);
+    }
+    if (_listener)
+        _listener(wxString::FromUTF8(_store->Folder()),
+                  ok ? wxString() : wxString::FromUTF8(failure));
 }
 
 void StoreSaver::WriterLoop()
@@ -114,10 +168,61 @@ void StoreSaver::WriterLoop()
         _pending.reset();
         _writing = true;
         lock.unlock();
-        const bool ok = snapshot.Write();
+        std::string failure;
+        const bool ok = _store->Save(snapshot, &failure);
         lock.lock();
         _writing = false;
         _lastWriteOk = ok;
         _wake.notify_all();
+        if (!_stopping) {
+            CallAfter([this, ok, failure] {
+                OnWritten(ok, failure);
+                // Tried again, changes or not, until it works.
+                if (!ok && !_timer.IsRunning())
+                    _timer.StartOnce(kRetryMs);
+            });
+        }
     }
+}
+
+bool StoreSaver::WriteLast(bool fresh, std::string* failure)
+{
+    const StoreSnapshot snapshot = Snapshot(fresh);
+    std::string error;
+    if (_store->Save(snapshot, &error))
+        return true;
+    const std::string rescue = WriteRescueCopy(snapshot);
+    *failure = "could not save the notes in " + _store->Folder() + ": " + error +
+               (rescue.empty() ? std::string("; no copy could be written elsewhere either")
+                               : "; a copy is in " + rescue);
+    return false;
+}
+
+bool StoreSaver::SaveFinal(std::string* failure)
+{
+    StoreSaver* saver = theSaver;
+    if (!saver)
+        return true;
+    saver->_timer.Stop();
+    saver->StopWriter(-1);
+    const bool ok = saver->WriteLast(true, failure);
+    Stop();
+    return ok;
+}
+
+bool StoreSaver::SaveInEmergency(std::string* failure)
+{
+    StoreSaver* saver = theSaver;
+    if (!saver)
+        return true;
+    {
+        // The waiting snapshot is older than the one taken below.
+        std::lock_guard<std::mutex> lock(saver->_mutex);
+        saver->_pending.reset();
+    }
+    if (!saver->StopWriter(3000)) {
+        *failure = "the save under way did not finish";
+        return false;
+    }
+    return saver->WriteLast(true, failure);
 }

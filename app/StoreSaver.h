@@ -2,7 +2,9 @@
 // every note are saved about a second after the last change to any note, so
 // that a crash, a kill or a power cut loses at most that second. The GUI
 // thread only takes a snapshot of the store; a thread of the saver's own
-// writes it, waiting on the disk (fsync) where no window waits with it.
+// writes it through the notes folder's one writer (NoteStore), waiting on
+// the disk where no window waits with it. A save that fails is tried again
+// every few seconds and reported until one succeeds.
 #pragma once
 
 #include <wx/event.h>
@@ -10,10 +12,14 @@
 #include <wx/timer.h>
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include "note/NoteStore.h"
 #include "note/StoreSnapshot.h"
 
 class wxTopLevelWindow;
@@ -26,42 +32,69 @@ public:
     // Changes that never pause (a long stretch of typing) are saved at the
     // latest this long after the first of them.
     static constexpr int kLongestWaitMs = 10000;
+    // A failed save is tried again after this long, changes or not.
+    static constexpr int kRetryMs = 5000;
 
-    // Starts the one saver of the program; `palette` (may be null) gives the
-    // palette keys. The saver ends with the palette.
-    static void Start(wxTopLevelWindow* palette);
+    // Told on the GUI thread whenever saving starts to fail (with the folder
+    // and the reason) and when it works again (with an empty reason).
+    using StatusListener = std::function<void(const wxString& folder, const wxString& failure)>;
+
+    // Starts the one saver of the program over `store`; `palette` (may be
+    // null) gives the palette keys.
+    static void Start(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
+                      StatusListener listener = {});
     // Ends the saver once the save it may be writing is on disk; changes
     // after this are not saved.
     static void Stop();
     // The running saver, or null.
     static StoreSaver* Get();
 
+    // The last save of the session: waits for the writing thread, writes
+    // every note as it is now on the calling thread and ends the saver.
+    // True when there was nothing to save. On a failure the notes are also
+    // written to a rescue folder of their own, named in `failure`.
+    static bool SaveFinal(std::string* failure);
+    // The same for a process that must end at once (the display is gone):
+    // never waits long for the writing thread, and makes no call that needs
+    // the display.
+    static bool SaveInEmergency(std::string* failure);
+
     // Takes a snapshot of the store at once and hands it to the writing
-    // thread, which writes the palette keys, every note and every note text
-    // whose bytes changed. A snapshot that waits for the thread is replaced
-    // by a newer one.
+    // thread. A snapshot that waits for the thread is replaced by a newer one.
     void SaveNow();
     // Waits until every snapshot handed over is on disk (for tests and
-    // measurements). False when the last write of the settings failed.
+    // measurements). False when the last save failed.
     bool WaitUntilWritten();
+    // Whether the last save failed.
+    bool Failing() const { return _failing; }
 
 private:
-    explicit StoreSaver(wxTopLevelWindow* palette);
+    StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
+               StatusListener listener);
     ~StoreSaver() override;
 
+    StoreSnapshot Snapshot(bool fresh) const;
     void OnChange();
     void OnTimer(wxTimerEvent& event);
     void OnPaletteDestroyed(wxWindowDestroyEvent& event);
+    void OnWritten(bool ok, const std::string& failure);
+    // Stops the writing thread; false when it did not finish its write
+    // within `waitMs` (it is then left alone).
+    bool StopWriter(int waitMs);
+    bool WriteLast(bool fresh, std::string* failure);
 
     void WriterLoop();
 
     wxTopLevelWindow* _palette;
+    std::unique_ptr<NoteStore> _store;
+    StatusListener _listener;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::optional<StoreSnapshot> _pending;
     bool _writing = false;
     bool _stopping = false;
     bool _lastWriteOk = true;
+    bool _failing = false;
     std::thread _writer;
     wxTimer _timer;
     // When the oldest unsaved change happened, or 0 when all is saved.

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "app/MyApp.h"
+#include "app/SessionEnd.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -19,7 +20,12 @@ void SelectX11Backend()
 
 int main(int argc, char** argv)
 {
+    // Before anything else: a signal to end must never kill the process
+    // by its default action while notes are in memory.
+    SessionEnd::InstallSignalHandlers();
     SelectX11Backend();
     const int status = wxEntry(argc, argv);
-    return MyApp::SteppedAside() ? 0 : status;
+    if (MyApp::SteppedAside())
+        return 0;
+    return SessionEnd::ExitStatus() != 0 ? SessionEnd::ExitStatus() : status;
 }

@@ -10,11 +10,10 @@
 //       prints how many notes DIR/settings.txt lists, as the program reads
 //       them, and how many of them are nested and how many hidden:
 //       "N NESTED HIDDEN".
-#include "note/StoreFile.h"
+#include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
 
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -99,8 +98,8 @@ std::vector<NoteRecord> Layout(int count, bool mixed, int screenW, int screenH)
 
 int Count(const wxString& dir)
 {
-    const auto config = StoreModel::OpenSettings(wxFileName(dir, "settings.txt").GetFullPath());
-    const std::vector<NoteRecord> notes = StoreModel::ReadNotes(*config);
+    NoteStore store(std::string(dir.fn_str()));
+    const std::vector<NoteRecord> notes = store.Load().notes;
     const auto nested = std::count_if(notes.begin(), notes.end(),
                                       [](const NoteRecord& r) { return r.parent >= 0; });
     const auto hidden =
@@ -112,23 +111,17 @@ int Count(const wxString& dir)
 
 int Make(const wxString& dir, int count, bool mixed, int screenW, int screenH)
 {
-    const wxString settingsPath = wxFileName(dir, "settings.txt").GetFullPath();
-    const auto config = StoreModel::OpenSettings(settingsPath);
-    StoreModel::WritePalette(*config, PaletteRecord());
-    StoreModel::WriteNotes(*config, Layout(count, mixed, screenW, screenH));
-    if (!StoreModel::SaveSettings(*config, settingsPath)) {
-        std::fprintf(stderr, "mokurenp_make_store: could not write %s\n",
-                     static_cast<const char*>(settingsPath.utf8_str()));
+    StoreSnapshot snapshot;
+    snapshot.hasPalette = true;
+    snapshot.notes = Layout(count, mixed, screenW, screenH);
+    for (int i = 0; i < count; ++i)
+        snapshot.texts.push_back(std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
+    NoteStore store(std::string(dir.fn_str()));
+    std::string error;
+    if (!store.Save(snapshot, &error)) {
+        std::fprintf(stderr, "mokurenp_make_store: could not write the store: %s\n",
+                     error.c_str());
         return 1;
-    }
-    for (int i = 0; i < count; ++i) {
-        const wxString path = wxFileName(dir, StoreModel::TextFileName(i)).GetFullPath();
-        if (StoreFile::Write(path, StoreText::Encode(NoteText(i))) ==
-            StoreFile::WriteResult::Failed) {
-            std::fprintf(stderr, "mokurenp_make_store: could not write %s\n",
-                         static_cast<const char*>(path.utf8_str()));
-            return 1;
-        }
     }
     return 0;
 }

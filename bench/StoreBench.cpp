@@ -1,6 +1,7 @@
 // Time to save and to load the note store of 100 and 1000 notes, with real
 // notes on the X server and real files in a temporary folder.
 #include "app/StoreSaver.h"
+#include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <wx/app.h>
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -22,9 +22,16 @@ public:
     bool OnInit() override { return true; }
 };
 
-wxString SettingsPath()
+std::string Folder()
 {
-    return wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
+    return std::string(wxGetCwd().fn_str());
+}
+
+// The folder's one writer, as in the program.
+NoteStore& Store()
+{
+    static NoteStore store(Folder());
+    return store;
 }
 
 void Pump()
@@ -59,9 +66,7 @@ void MakeNotes(int count)
 
 void Save()
 {
-    auto config = StoreModel::OpenSettings(SettingsPath());
-    Tag::SaveTags(*config);
-    StoreModel::SaveSettings(*config, SettingsPath());
+    Tag::SaveTags(Store());
 }
 
 // Every file written anew: a text changed in every note.
@@ -108,7 +113,7 @@ void BM_ReadNotes(benchmark::State& state)
 void BM_AutosaveGuiThread(benchmark::State& state)
 {
     MakeNotes(static_cast<int>(state.range(0)));
-    StoreSaver::Start(nullptr);
+    StoreSaver::Start(nullptr, std::make_unique<NoteStore>(Folder()));
     StoreSaver::Get()->SaveNow();
     StoreSaver::Get()->WaitUntilWritten();
     int round = 0;
@@ -135,8 +140,7 @@ void BM_Load(benchmark::State& state)
     Save();
     CloseAll();
     for (auto _ : state) {
-        auto config = StoreModel::OpenSettings(SettingsPath());
-        Tag::LoadTags(*config);
+        Tag::LoadTags(Store().Load());
         state.PauseTiming();
         CloseAll();
         state.ResumeTiming();

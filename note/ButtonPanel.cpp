@@ -1,6 +1,7 @@
 #include "note/ButtonPanel.h"
 
 #include "app/ids.h"
+#include "note/ModalLoops.h"
 #include "note/Tag.h"
 #include "note/TagContextMenu.h"
 
@@ -27,7 +28,7 @@ void ButtonPanel::OnMouseEvent(wxMouseEvent& event)
 {
     if (event.RightUp()) {
         TagContextMenu menu(_tag);
-        PopupMenu(&menu, event.GetPosition());
+        ModalLoops::PopupMenu(this, &menu, event.GetPosition());
         return;
     }
     ForwardMouseToNote(this, _tag, event);

@@ -1,23 +1,34 @@
 #include "note/StoreFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 
 namespace {
-std::function<void()> beforeRename;
-
-std::string NativePath(const wxString& path)
+std::string FolderOf(const std::string& path)
 {
-    const wxScopedCharBuffer buf = path.fn_str();
-    return std::string(buf.data(), buf.length());
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+} // namespace
+
+bool StoreFile::Identity::operator==(const Identity& o) const
+{
+    if (exists != o.exists)
+        return false;
+    if (!exists)
+        return true;
+    return regular == o.regular && symlink == o.symlink && device == o.device &&
+           inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+bool StoreFile::WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -32,8 +43,7 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
-// So that the rename itself survives a power cut.
-void SyncFolder(const std::string& folder)
+void StoreFile::SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -41,23 +51,24 @@ void SyncFolder(const std::string& folder)
     ::fsync(fd);
     ::close(fd);
 }
-} // namespace
 
-void StoreFile::SetBeforeRenameHookForTesting(std::function<void()> hook)
+StoreFile::ReadResult StoreFile::Read(const std::string& path, std::string* bytes,
+                                      size_t maxBytes, int* error)
 {
-    beforeRename = std::move(hook);
-}
-
-StoreFile::ReadResult StoreFile::Read(const wxString& path, std::string* bytes, size_t maxBytes)
-{
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
     bytes->clear();
     // Non-blocking, so that a pipe standing in for a file cannot hold up
     // the start; it is refused below.
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return ReadResult::Unreadable;
     }
@@ -70,6 +81,7 @@ StoreFile::ReadResult StoreFile::Read(const wxString& path, std::string* bytes, 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            err = errno;
             ::close(fd);
             bytes->clear();
             return ReadResult::Unreadable;
@@ -83,66 +95,62 @@ StoreFile::ReadResult StoreFile::Read(const wxString& path, std::string* bytes, 
     return size > maxBytes ? ReadResult::TooLarge : ReadResult::Ok;
 }
 
-StoreFile::WriteResult StoreFile::Write(const wxString& path, const std::string& bytes)
+StoreFile::Identity StoreFile::Identify(const std::string& path)
 {
-    std::string old;
-    if (Read(path, &old, bytes.size() + 1) == ReadResult::Ok && old == bytes)
-        return WriteResult::Unchanged;
-
-    const std::string target = NativePath(path);
-    std::string temp = target + ".XXXXXX";
-    // mkstemp creates the file readable and writable by its owner only.
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        wxLogError("Could not save \"%s\": %s", path, std::strerror(errno));
-        return WriteResult::Failed;
-    }
+    Identity id;
     struct stat st;
-    bool ok = true;
-    if (::stat(target.c_str(), &st) == 0)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const int error = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && beforeRename)
-        beforeRename();
-    if (ok && ::rename(temp.c_str(), target.c_str()) == 0) {
-        SyncFolder(NativePath(wxFileName(path).GetPath().empty() ? wxString(".")
-                                                                 : wxFileName(path).GetPath()));
-        return WriteResult::Written;
-    }
-    wxLogError("Could not save \"%s\": %s", path, std::strerror(ok ? errno : error));
-    ::unlink(temp.c_str());
-    return WriteResult::Failed;
+    if (::lstat(path.c_str(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.regular = S_ISREG(st.st_mode);
+    id.symlink = S_ISLNK(st.st_mode);
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    return id;
 }
 
-wxString StoreFile::KeepBackup(const wxString& path, const std::string& bytes)
+std::string StoreFile::KeepBackup(const std::string& path, int* error)
 {
-    for (int n = 0; n < 1000; ++n) {
-        const wxString backup = path + ".bak" + (n ? wxString::Format("%d", n) : wxString());
-        std::string held;
-        switch (Read(backup, &held, bytes.size() + 1)) {
-        case ReadResult::Missing: {
-            // O_EXCL: a backup is never replaced, not even by a race.
-            const int fd =
-                ::open(NativePath(backup).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0)
-                continue;
-            const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-            ::close(fd);
-            if (ok)
-                return backup;
-            wxLogError("Could not keep a copy of \"%s\".", path);
-            return wxString();
-        }
-        case ReadResult::Ok:
-            if (held == bytes)
-                return backup;
-            break;
-        default:
-            break;
-        }
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    struct stat original;
+    if (::lstat(path.c_str(), &original) != 0) {
+        err = errno;
+        return std::string();
     }
-    wxLogError("Could not keep a copy of \"%s\".", path);
-    return wxString();
+    // A link shares the file; only a regular file can have one here.
+    bool mayLink = S_ISREG(original.st_mode);
+    for (int n = 0; n < 1000; ++n) {
+        const std::string backup = path + ".bak" + (n ? std::to_string(n) : std::string());
+        struct stat held;
+        if (::lstat(backup.c_str(), &held) == 0) {
+            if (held.st_dev == original.st_dev && held.st_ino == original.st_ino)
+                return backup;
+            continue;
+        }
+        if (mayLink) {
+            if (::link(path.c_str(), backup.c_str()) == 0) {
+                SyncFolder(FolderOf(path));
+                return backup;
+            }
+            if (errno == EEXIST)
+                continue;
+            // No links here (or none for a file that is not the user's):
+            // the file itself goes aside.
+            mayLink = false;
+        }
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolder(FolderOf(path));
+            return backup;
+        }
+        if (errno == EEXIST)
+            continue;
+        err = errno;
+        return std::string();
+    }
+    err = EEXIST;
+    return std::string();
 }

@@ -1,10 +1,10 @@
-// Reading and writing the store's files so that a crash, a kill, a full disk
-// or a power cut during a save leaves the previous file whole.
+// Single files of the notes folder: bounded reads that never block, the
+// identity of a file as the folder holds it, and backups that cost no copy.
 #pragma once
 
-#include <functional>
+#include <ctime>
 #include <string>
-#include <wx/string.h>
+#include <sys/types.h>
 
 class StoreFile
 {
@@ -20,31 +20,41 @@ public:
     };
 
     // Reads a regular file, at most `maxBytes` of it. Never blocks on a pipe
-    // or a device that stands where a file is expected.
-    static ReadResult Read(const wxString& path, std::string* bytes,
-                           size_t maxBytes = static_cast<size_t>(-1));
+    // or a device that stands where a file is expected. `error` gets the
+    // errno of a failure (EISDIR for a folder, EINVAL for another kind of
+    // file).
+    static ReadResult Read(const std::string& path, std::string* bytes,
+                           size_t maxBytes = static_cast<size_t>(-1), int* error = nullptr);
 
-    enum class WriteResult
+    // What stands at a path, without following a symbolic link: the same
+    // identity means the same file, unchanged since it was seen.
+    struct Identity
     {
-        Unchanged,
-        Written,
-        Failed,
+        bool exists = false;
+        bool regular = false;
+        bool symlink = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+
+        bool operator==(const Identity& o) const;
+        bool operator!=(const Identity& o) const { return !(*this == o); }
     };
+    static Identity Identify(const std::string& path);
 
-    // Writes `bytes` to `path` through a temporary file in the same folder,
-    // synced and renamed over the old file. Nothing is written when the file
-    // already holds these bytes. A replaced file keeps its permissions; a new
-    // one is readable and writable by its owner only. A failure is logged
-    // and leaves the old file as it was.
-    static WriteResult Write(const wxString& path, const std::string& bytes);
+    // Keeps what stands at `path` under a new name beside it ("<name>.bak",
+    // "<name>.bak1", ...) that no save of the program ever touches: a second
+    // link to the same file when the file system allows it (no copy, however
+    // large the file), else the file itself moved there (a file the program
+    // cannot read, a folder). An existing backup is never replaced; a backup
+    // that is already a link to this very file is answered again. Answers the
+    // backup's path, or an empty string (with `error` set) when nothing could
+    // be kept.
+    static std::string KeepBackup(const std::string& path, int* error = nullptr);
 
-    // Keeps `bytes`, the original content of `path`, in a new file beside it
-    // ("<name>.bak", "<name>.bak1", ...) that no later save touches; nothing
-    // is written when such a file already holds them. Answers the backup's
-    // path, or an empty string when it could not be kept.
-    static wxString KeepBackup(const wxString& path, const std::string& bytes);
-
-    // Called after the temporary file is complete and before it replaces the
-    // old file; lets a test end the process at the worst moment.
-    static void SetBeforeRenameHookForTesting(std::function<void()> hook);
+    // Writes all of `bytes` to `fd`; false with errno set on a failure.
+    static bool WriteAll(int fd, const std::string& bytes);
+    // So that renames and removals in `folder` survive a power cut.
+    static void SyncFolder(const std::string& folder);
 };

@@ -1,13 +1,10 @@
 #include "note/StoreModel.h"
 
-#include "note/StoreFile.h"
-#include "note/StoreText.h"
-
 #include <algorithm>
 #include <climits>
-#include <wx/fileconf.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
+#include <cstdio>
+#include <set>
+#include <unordered_map>
 
 namespace {
 // Every key of the settings file, each spelled once.
@@ -29,14 +26,37 @@ const char* const kParent = ".parent";
 const char* const kStayOnTop = ".stayOnTop";
 } // namespace Key
 
-wxString NoteKey(int index, const char* suffix)
+const char* const kNoteSuffixes[] = {Key::kX,    Key::kY,    Key::kW,      Key::kH,
+                                     Key::kClipHeight, Key::kShow, Key::kOpen, Key::kParent,
+                                     Key::kStayOnTop};
+
+std::string NoteKey(int index, const char* suffix)
 {
-    return wxString::Format("Tag%d%s", index, suffix);
+    return "Tag" + std::to_string(index) + suffix;
 }
 
-void WriteInt(wxConfigBase& config, const wxString& key, int value)
+void WriteInt(SettingsFile& settings, const std::string& key, int value)
 {
-    config.Write(key, wxString::Format("%d", value));
+    settings.Set(key, std::to_string(value));
+}
+
+// The index of a note entry's key ("Tag12.x" gives 12), or -1.
+int NoteEntryIndex(const std::string& key)
+{
+    if (key.compare(0, 3, "Tag") != 0)
+        return -1;
+    const size_t dot = key.find('.', 3);
+    if (dot == std::string::npos)
+        return -1;
+    int index = -1;
+    if (!StoreModel::ParseInt(key.substr(3, dot - 3), &index) || index < 0 ||
+        std::to_string(index) != key.substr(3, dot - 3))
+        return -1;
+    const std::string suffix = key.substr(dot);
+    for (const char* known : kNoteSuffixes)
+        if (suffix == known)
+            return index;
+    return -1;
 }
 
 int Clamp(int value, int low, int high)
@@ -63,7 +83,9 @@ bool NoteRecord::operator==(const NoteRecord& o) const
            show == o.show && open == o.open && parent == o.parent && stayOnTop == o.stayOnTop;
 }
 
-bool StoreModel::ParseInt(const wxString& text, int* value)
+const char* const StoreModel::kSettingsName = "settings.txt";
+
+bool StoreModel::ParseInt(const std::string& text, int* value)
 {
     size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -73,10 +95,10 @@ bool StoreModel::ParseInt(const wxString& text, int* value)
         return false;
     long long n = 0;
     for (; i < text.length(); ++i) {
-        const wxUniChar c = text[i];
+        const char c = text[i];
         if (c < '0' || c > '9')
             return false;
-        n = n * 10 + (c.GetValue() - '0');
+        n = n * 10 + (c - '0');
         if (n > static_cast<long long>(INT_MAX) + 1)
             return false;
     }
@@ -88,21 +110,21 @@ bool StoreModel::ParseInt(const wxString& text, int* value)
     return true;
 }
 
-int StoreModel::ReadInt(const wxConfigBase& config, const wxString& key, int defaultValue)
+int StoreModel::ReadInt(const SettingsFile& config, const std::string& key, int defaultValue)
 {
-    wxString text;
+    std::string text;
     int value = defaultValue;
-    if (config.Read(key, &text) && ParseInt(text, &value))
+    if (config.Get(key, &text) && ParseInt(text, &value))
         return value;
     return defaultValue;
 }
 
-bool StoreModel::ReadBool(const wxConfigBase& config, const wxString& key, bool defaultValue)
+bool StoreModel::ReadBool(const SettingsFile& config, const std::string& key, bool defaultValue)
 {
     return ReadInt(config, key, defaultValue ? 1 : 0) != 0;
 }
 
-PaletteRecord StoreModel::ReadPalette(const wxConfigBase& config)
+PaletteRecord StoreModel::ReadPalette(const SettingsFile& config)
 {
     const PaletteRecord d;
     PaletteRecord p;
@@ -118,7 +140,7 @@ PaletteRecord StoreModel::ReadPalette(const wxConfigBase& config)
     return p;
 }
 
-void StoreModel::WritePalette(wxConfigBase& config, const PaletteRecord& p)
+void StoreModel::WritePalette(SettingsFile& config, const PaletteRecord& p)
 {
     WriteInt(config, Key::kPaletteX, p.x);
     WriteInt(config, Key::kPaletteY, p.y);
@@ -127,20 +149,51 @@ void StoreModel::WritePalette(wxConfigBase& config, const PaletteRecord& p)
     WriteInt(config, Key::kPaletteShow, p.show ? 1 : 0);
 }
 
-std::vector<NoteRecord> StoreModel::ReadNotes(const wxConfigBase& config)
+NoteCount StoreModel::CountNotes(const SettingsFile& config, const std::vector<int>& textIndices)
 {
-    int count = ReadInt(config, Key::kCount, -1);
-    if (count < 0)
-        return {};
-    if (count > kMaxNotes) {
-        wxLogWarning("The settings file counts %d notes; only the first %d are read.", count,
-                     kMaxNotes);
-        count = kMaxNotes;
+    std::set<int> present;
+    for (int i : textIndices)
+        if (i >= 0)
+            present.insert(i);
+    for (const std::string& key : config.Keys())
+        if (const int i = NoteEntryIndex(key); i >= 0)
+            present.insert(i);
+
+    NoteCount count;
+    const int stored = ReadInt(config, Key::kCount, -1);
+    if (stored >= 0) {
+        // Indices in between with nothing at all still give a note, as they
+        // always have; beyond the last index with something there is none.
+        const int last = present.empty() ? -1 : *present.rbegin();
+        int n = std::min({stored, last + 1, kMaxNotes});
+        if (n < stored)
+            count.claimed = stored;
+        for (int i = 0; i < n; ++i)
+            count.indices.push_back(i);
+        return count;
     }
+    // Without a usable count, every index that has something is a note.
+    count.recovered = !present.empty();
+    for (int i : present) {
+        if (static_cast<int>(count.indices.size()) == kMaxNotes)
+            break;
+        count.indices.push_back(i);
+    }
+    return count;
+}
+
+std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const NoteCount& count)
+{
     const NoteRecord d;
-    std::vector<NoteRecord> notes(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        NoteRecord& r = notes[static_cast<size_t>(i)];
+    const size_t n = count.indices.size();
+    // Stored parent index to position among the created notes.
+    std::unordered_map<int, int> position;
+    for (size_t k = 0; k < n; ++k)
+        position.emplace(count.indices[k], static_cast<int>(k));
+    std::vector<NoteRecord> notes(n);
+    for (size_t k = 0; k < n; ++k) {
+        const int i = count.indices[k];
+        NoteRecord& r = notes[k];
         r.x = Clamp(ReadInt(config, NoteKey(i, Key::kX), d.x), -kMaxCoord, kMaxCoord);
         r.y = Clamp(ReadInt(config, NoteKey(i, Key::kY), d.y), -kMaxCoord, kMaxCoord);
         r.w = Clamp(ReadInt(config, NoteKey(i, Key::kW), d.w), kMinWidth, kMaxExtent);
@@ -149,15 +202,20 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const wxConfigBase& config)
             Clamp(ReadInt(config, NoteKey(i, Key::kClipHeight), d.clipHeight), 0, kMaxExtent);
         r.show = ReadBool(config, NoteKey(i, Key::kShow), d.show);
         r.open = ReadBool(config, NoteKey(i, Key::kOpen), d.open);
-        r.parent = ReadInt(config, NoteKey(i, Key::kParent), d.parent);
-        if (r.parent < -1 || r.parent >= count)
-            r.parent = -1;
+        const int parent = ReadInt(config, NoteKey(i, Key::kParent), d.parent);
+        const auto found = position.find(parent);
+        r.parent = found == position.end() ? -1 : found->second;
         r.stayOnTop = ReadBool(config, NoteKey(i, Key::kStayOnTop), d.stayOnTop);
     }
     return notes;
 }
 
-void StoreModel::WriteNotes(wxConfigBase& config, const std::vector<NoteRecord>& notes)
+std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config)
+{
+    return ReadNotes(config, CountNotes(config, {}));
+}
+
+void StoreModel::WriteNotes(SettingsFile& config, const std::vector<NoteRecord>& notes)
 {
     WriteInt(config, Key::kCount, static_cast<int>(notes.size()));
     for (size_t n = 0; n < notes.size(); ++n) {
@@ -175,54 +233,21 @@ void StoreModel::WriteNotes(wxConfigBase& config, const std::vector<NoteRecord>&
     }
 }
 
-wxString StoreModel::TextFileName(int index)
+std::string StoreModel::TextFileName(int index)
 {
-    return wxString::Format("Tag%d.txt", index);
+    return "Tag" + std::to_string(index) + ".txt";
 }
 
-std::unique_ptr<wxFileConfig> StoreModel::OpenSettings(const wxString& path)
+int StoreModel::TextFileIndex(const std::string& name)
 {
-    std::string bytes;
-    const StoreFile::ReadResult result = StoreFile::Read(path, &bytes);
-    if (result != StoreFile::ReadResult::Ok) {
-        if (result != StoreFile::ReadResult::Missing)
-            wxLogError("Could not read the settings file \"%s\".", path);
-        bytes.clear();
-    }
-    // A file from a Japanese Windows system may hold Shift_JIS in lines the
-    // program does not know; one such byte must not cost the whole file.
-    const std::string utf8 = StoreText::Encode(StoreText::Decode(bytes));
-    // Built from the bytes rather than from the file name, so that the
-    // object never writes the file behind the program's back.
-    wxMemoryInputStream in(utf8.data(), utf8.size());
-    auto config = std::make_unique<wxFileConfig>(in, wxConvUTF8);
-    // Values are numbers; "$HOME" in a value is not to be expanded.
-    config->SetExpandEnvVars(false);
-    return config;
-}
-
-std::string StoreModel::SettingsBytes(const wxFileConfig& config)
-{
-    wxMemoryOutputStream out;
-    const_cast<wxFileConfig&>(config).Save(out, wxConvUTF8);
-    const size_t size = out.GetLength();
-    std::string lf(size, '\0');
-    out.CopyTo(lf.data(), size);
-    std::string crlf;
-    crlf.reserve(size + size / 8);
-    for (char c : lf) {
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-}
-
-bool StoreModel::SaveSettings(const wxFileConfig& config, const wxString& path)
-{
-    return StoreFile::Write(path, SettingsBytes(config)) != StoreFile::WriteResult::Failed;
+    const size_t size = name.size();
+    if (size < 8 || name.compare(0, 3, "Tag") != 0 || name.compare(size - 4, 4, ".txt") != 0)
+        return -1;
+    const std::string digits = name.substr(3, size - 7);
+    int index = -1;
+    if (!ParseInt(digits, &index) || index < 0 || std::to_string(index) != digits)
+        return -1;
+    return index;
 }
 
 NoteGeometry::Rect StoreModel::BringIntoView(const NoteGeometry::Rect& note,
@@ -246,4 +271,23 @@ NoteGeometry::Rect StoreModel::BringIntoView(const NoteGeometry::Rect& note,
         }
     }
     return best;
+}
+
+NoteGeometry::Rect StoreModel::FitDesktop(const NoteGeometry::Rect& note,
+                                          const std::vector<NoteGeometry::Rect>& displays)
+{
+    if (displays.empty())
+        return note;
+    int left = displays[0].x, top = displays[0].y;
+    int right = left + displays[0].w, bottom = top + displays[0].h;
+    for (const NoteGeometry::Rect& d : displays) {
+        left = std::min(left, d.x);
+        top = std::min(top, d.y);
+        right = std::max(right, d.x + d.w);
+        bottom = std::max(bottom, d.y + d.h);
+    }
+    NoteGeometry::Rect fitted = note;
+    fitted.w = std::max(kMinWidth, std::min(note.w, right - left));
+    fitted.h = std::max(kMinHeight, std::min(note.h, bottom - top));
+    return fitted;
 }

@@ -5,12 +5,10 @@
 
 #include "note/NoteGeometry.h"
 
-#include <memory>
-#include <vector>
-#include <wx/string.h>
+#include "note/SettingsFile.h"
 
-class wxConfigBase;
-class wxFileConfig;
+#include <string>
+#include <vector>
 
 // The palette's place, size and visibility; -1 for a width or height keeps
 // the size the palette's layout gave it.
@@ -42,6 +40,20 @@ struct NoteRecord
     bool operator==(const NoteRecord& o) const;
 };
 
+// How the stored notes were counted, for the log and the user.
+struct NoteCount
+{
+    // The notes to create, and the stored index of each (its entries'
+    // prefix and its text file's number).
+    std::vector<int> indices;
+    // "TagCount" was missing, not a number or negative, and the notes were
+    // recovered from the entries and text files that are there.
+    bool recovered = false;
+    // The stored count when it was larger than what is there: indices
+    // beyond the last one with an entry or a text file are not created.
+    int claimed = -1;
+};
+
 class StoreModel
 {
 public:
@@ -59,36 +71,40 @@ public:
 
     // A decimal integer: an optional minus sign and digits, nothing else,
     // within the range of int.
-    static bool ParseInt(const wxString& text, int* value);
-    static int ReadInt(const wxConfigBase& config, const wxString& key, int defaultValue);
-    static bool ReadBool(const wxConfigBase& config, const wxString& key, bool defaultValue);
+    static bool ParseInt(const std::string& text, int* value);
+    static int ReadInt(const SettingsFile& settings, const std::string& key, int defaultValue);
+    static bool ReadBool(const SettingsFile& settings, const std::string& key, bool defaultValue);
 
-    static PaletteRecord ReadPalette(const wxConfigBase& config);
-    static void WritePalette(wxConfigBase& config, const PaletteRecord& palette);
+    static PaletteRecord ReadPalette(const SettingsFile& settings);
+    static void WritePalette(SettingsFile& settings, const PaletteRecord& palette);
 
-    // Every stored note, index by index; empty when there is no store. Every
-    // value lies within its bounds and every parent index names a note.
-    static std::vector<NoteRecord> ReadNotes(const wxConfigBase& config);
+    // Which notes the store holds. `textIndices` are the numbers of the
+    // text files in the folder. A note is created for every index below
+    // "TagCount" up to the last one that has an entry or a text file; when
+    // "TagCount" cannot be used, for every index that has either.
+    static NoteCount CountNotes(const SettingsFile& settings, const std::vector<int>& textIndices);
+    // The records of the counted notes, in their order; every value lies
+    // within its bounds and every parent index names one of them.
+    static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings, const NoteCount& count);
+    // Both at once, for a store without text files.
+    static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings);
     // "TagCount" and every note's entries. Entries of higher indices from an
     // earlier, larger store stay as they are.
-    static void WriteNotes(wxConfigBase& config, const std::vector<NoteRecord>& notes);
+    static void WriteNotes(SettingsFile& settings, const std::vector<NoteRecord>& notes);
 
+    // "settings.txt".
+    static const char* const kSettingsName;
     // "Tag<index>.txt".
-    static wxString TextFileName(int index);
-
-    // Reads the settings file at `path` into a configuration object that
-    // never writes a file itself; a missing or unreadable file gives an empty
-    // one, so that every key takes its default.
-    static std::unique_ptr<wxFileConfig> OpenSettings(const wxString& path);
-    // The whole settings file, lines ending in CR LF.
-    static std::string SettingsBytes(const wxFileConfig& config);
-    // Writes the settings file safely (see StoreFile::Write); false when the
-    // old file had to stay.
-    static bool SaveSettings(const wxFileConfig& config, const wxString& path);
+    static std::string TextFileName(int index);
+    // The index of a text file's name, or -1 when the name is not one.
+    static int TextFileIndex(const std::string& name);
 
     // `note` moved just far enough to show at least kVisibleReach pixels
     // each way (or all of it, when smaller) on the nearest display; unchanged
     // when any part of it lies on a display, or when there are no displays.
     static NoteGeometry::Rect BringIntoView(const NoteGeometry::Rect& note,
                                             const std::vector<NoteGeometry::Rect>& displays);
+    // `note` no wider and no taller than the desktop that `displays` span.
+    static NoteGeometry::Rect FitDesktop(const NoteGeometry::Rect& note,
+                                         const std::vector<NoteGeometry::Rect>& displays);
 };

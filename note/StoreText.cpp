@@ -21,10 +21,28 @@ bool DecodeWith(const wxMBConv& conv, const std::string& bytes, wxString* text)
     *text = wxString(bytes.data(), conv, bytes.size());
     return !text->empty();
 }
+
+
+// The length of `bytes` without a UTF-8 sequence that the end cut off.
+size_t WholeUtf8Length(const std::string& bytes)
+{
+    size_t start = bytes.size();
+    // A sequence is at most four bytes: its lead byte is among the last four.
+    for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        start = bytes.size() - back;
+        return need > back ? start : bytes.size();
+    }
+    return bytes.size();
+}
 } // namespace
 
-wxString StoreText::Decode(const std::string& bytes, Source* source)
+wxString StoreText::Decode(const std::string& whole, Source* source, bool cutShort)
 {
+    const std::string bytes = cutShort ? whole.substr(0, WholeUtf8Length(whole)) : whole;
     wxString text;
     Source from = Source::Utf8;
     // Strict: an invalid sequence fails the whole text instead of being
@@ -39,6 +57,11 @@ wxString StoreText::Decode(const std::string& bytes, Source* source)
             text = wxString::FromUTF8(valid);
             g_free(valid);
         }
+    }
+    // GTK's text buffer ends a text at its first NUL.
+    if (text.find(wxUniChar(0)) != wxString::npos) {
+        text.Replace(wxString(wxUniChar(0)), wxString(wxUniChar(0xFFFD)));
+        from = Source::Undecodable;
     }
     if (source)
         *source = from;

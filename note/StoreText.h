@@ -13,12 +13,15 @@ public:
     {
         Utf8,
         ShiftJis,
-        // Neither: invalid bytes became replacement characters.
+        // Neither, or holding NUL bytes, which no text control shows:
+        // invalid bytes and NULs became replacement characters.
         Undecodable,
     };
 
-    // The text of a file's bytes; CR LF and LF both end a line.
-    static wxString Decode(const std::string& bytes, Source* source = nullptr);
+    // The text of a file's bytes; CR LF and LF both end a line. A UTF-8
+    // sequence cut off at the end of the bytes is left out when `cutShort`.
+    static wxString Decode(const std::string& bytes, Source* source = nullptr,
+                           bool cutShort = false);
     // The file's bytes for a text.
     static std::string Encode(const wxString& text);
 };

@@ -5,12 +5,14 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/time.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
 #include "app/Labels.h"
 #include "app/ids.h"
 #include "note/ButtonPanel.h"
+#include "note/ModalLoops.h"
 #include "note/NoteGeometry.h"
 #include "note/TagHolder.h"
 #include "note/TagTextCtrl.h"
@@ -706,11 +708,19 @@ void Tag::OnClose(wxCloseEvent& event)
     }
     wxMessageDialog question(nullptr, Labels::kDeleteQuestion, Labels::kDeleteCaption,
                              wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
-    switch (question.ShowModal()) {
+    // The box runs a loop of its own; the note may be gone by its end (the
+    // session ended meanwhile and closed every note), and then nothing of it
+    // may be touched.
+    wxWeakRef<Tag> self(this);
+    const int answer = ModalLoops::ShowModal(question);
+    if (!self)
+        return;
+    switch (answer) {
     case wxID_YES:
         Destroy();
         return;
     case wxID_NO:
+    case wxID_CANCEL:
         break;
     default:
         wxLogError("%s", "Unexpected wxMessageDialog return code!");
@@ -721,7 +731,9 @@ void Tag::OnClose(wxCloseEvent& event)
 
 void Tag::OnCmdDeleteTag(wxCommandEvent&)
 {
-    Close(false);
+    // A command chosen just before the session began to end asks nothing.
+    if (!ModalLoops::Ending())
+        Close(false);
 }
 
 void Tag::OnCmdStayOnTop(wxCommandEvent&)

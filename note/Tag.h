@@ -18,7 +18,8 @@
 #include <functional>
 #include <vector>
 
-class wxFileConfig;
+class NoteStore;
+struct LoadedStore;
 
 #include "note/PlainBackground.h"
 #include "note/StoreSnapshot.h"
@@ -135,12 +136,15 @@ public:
 
     // The note store: every note's geometry, flags and nesting in the
     // settings, and its text in a file of its own (note/TagStore.cpp).
-    // SaveTags reads every text from its control; a snapshot takes the
-    // bytes kept from the last save for the texts that have not changed
-    // since, so that taking it holds the GUI thread only briefly.
-    static void SaveTags(wxFileConfig& config);
-    static void LoadTags(wxFileConfig& config);
-    static StoreSnapshot TakeSnapshot();
+    // LoadTags creates every note of `store`; between notes it asks
+    // `abandon`, and stops (answering false) once that says so. A snapshot
+    // takes the bytes kept from the last save for the texts that have not
+    // changed since, so that taking it holds the GUI thread only briefly;
+    // `fresh` reads every text from its control. SaveTags writes a fresh
+    // snapshot at once.
+    static bool LoadTags(const LoadedStore& store, const std::function<bool()>& abandon = {});
+    static StoreSnapshot TakeSnapshot(bool fresh = false);
+    static bool SaveTags(NoteStore& store, std::string* error = nullptr);
 
     // Called after anything that the store keeps has changed in any note:
     // text, place, size, folding, visibility, nesting, stay-on-top, a note

@@ -3,7 +3,7 @@
 // passes it on to the note.
 #pragma once
 
-#include "app/DismissibleMenu.h"
+#include "note/DismissibleMenu.h"
 
 class Tag;
 

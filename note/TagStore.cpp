@@ -1,6 +1,6 @@
-// The note store: every note's geometry, flags and nesting in the settings
-// file, and each note's text in "Tag<index>.txt" in the working folder.
-#include "note/StoreFile.h"
+// The note store's windows: every note created from what the folder held,
+// and the store taken from the notes as values (note/NoteStore.cpp writes it).
+#include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
 #include "note/Tag.h"
@@ -9,49 +9,8 @@
 #include <algorithm>
 #include <unordered_map>
 #include <wx/display.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
-#include <wx/log.h>
 
 namespace {
-// A larger text would keep the start waiting on the text control for long;
-// the whole file is kept in a backup and the note gets its beginning.
-constexpr size_t kMaxTextBytes = 1024 * 1024;
-
-wxString TextPath(int index)
-{
-    return wxFileName(wxGetCwd(), StoreModel::TextFileName(index)).GetFullPath();
-}
-
-wxString ReadNoteText(int index)
-{
-    const wxString path = TextPath(index);
-    std::string bytes;
-    const StoreFile::ReadResult result = StoreFile::Read(path, &bytes, kMaxTextBytes);
-    if (result == StoreFile::ReadResult::Missing)
-        return wxString();
-    if (result == StoreFile::ReadResult::Unreadable) {
-        wxLogError("Could not read the note text \"%s\".", path);
-        return wxString();
-    }
-    StoreText::Source source;
-    const wxString text = StoreText::Decode(bytes, &source);
-    if (result == StoreFile::ReadResult::TooLarge || source == StoreText::Source::Undecodable) {
-        // The next save rewrites the file from the note; its original bytes
-        // stay beside it.
-        std::string whole;
-        if (result == StoreFile::ReadResult::TooLarge)
-            StoreFile::Read(path, &whole);
-        const wxString backup =
-            StoreFile::KeepBackup(path, result == StoreFile::ReadResult::TooLarge ? whole : bytes);
-        wxLogWarning("The note text \"%s\" is %s; the original is kept in \"%s\".", path,
-                     result == StoreFile::ReadResult::TooLarge ? "too large and was cut short"
-                                                               : "neither UTF-8 nor Shift_JIS",
-                     backup);
-    }
-    return text;
-}
-
 std::vector<NoteGeometry::Rect> DisplayRects()
 {
     std::vector<NoteGeometry::Rect> rects;
@@ -113,42 +72,45 @@ std::shared_ptr<const std::string> Tag::_textBytes(bool fresh)
     return _encodedText;
 }
 
-void Tag::SaveTags(wxFileConfig& config)
+bool Tag::SaveTags(NoteStore& store, std::string* error)
 {
-    const std::vector<Tag*> notes = _storedNotes();
-    StoreModel::WriteNotes(config, _records(notes));
-    for (size_t i = 0; i < notes.size(); ++i)
-        StoreFile::Write(TextPath(static_cast<int>(i)), *notes[i]->_textBytes(true));
+    return store.Save(TakeSnapshot(true), error);
 }
 
-StoreSnapshot Tag::TakeSnapshot()
+StoreSnapshot Tag::TakeSnapshot(bool fresh)
 {
     StoreSnapshot snapshot;
-    snapshot.folder = wxGetCwd();
     const std::vector<Tag*> notes = _storedNotes();
     snapshot.notes = _records(notes);
     snapshot.texts.reserve(notes.size());
     for (Tag* tag : notes)
-        snapshot.texts.push_back(tag->_textBytes(false));
+        snapshot.texts.push_back(tag->_textBytes(fresh));
     return snapshot;
 }
 
-void Tag::LoadTags(wxFileConfig& config)
+bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abandon)
 {
-    const std::vector<NoteRecord> records = StoreModel::ReadNotes(config);
+    const std::vector<NoteRecord>& records = store.notes;
     const size_t n = records.size();
     std::vector<Tag*> notes(n);
+    const std::vector<NoteGeometry::Rect> displays = DisplayRects();
+    const int desktopHeight = StoreModel::FitDesktop(
+        {0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays).h;
 
     // Every note at its stored place first...
     for (size_t i = 0; i < n; ++i) {
+        if (abandon && abandon())
+            return false;
         const NoteRecord& r = records[i];
+        // A note larger than the desktop would only keep the X server busy.
+        const NoteGeometry::Rect fitted = StoreModel::FitDesktop({r.x, r.y, r.w, r.h}, displays);
         Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         notes[i] = tag;
         tag->MoveTo(wxPoint(r.x, r.y));
-        tag->_clipHeight = r.clipHeight;
+        tag->_clipHeight = std::min(r.clipHeight, desktopHeight);
         tag->StayOnTop(r.stayOnTop);
         // A new note starts closed.
-        tag->SetNoteSize(wxSize(r.w, r.h));
+        tag->SetNoteSize(wxSize(fitted.w, fitted.h));
         tag->Layout();
         if (r.open) {
             const int whole = tag->_splitter->GetSize().y;
@@ -158,9 +120,12 @@ void Tag::LoadTags(wxFileConfig& config)
             tag->_clipPanel->Show();
             tag->_splitter->UpdateSize();
         }
-        tag->_textCtrl->ChangeValue(ReadNoteText(static_cast<int>(i)));
+        if (i < store.texts.size())
+            tag->_textCtrl->ChangeValue(store.texts[i]);
         tag->Show(true);
     }
+    if (abandon && abandon())
+        return false;
 
     // ...then the nesting, in index order...
     for (size_t j = 0; j < n; ++j) {
@@ -178,7 +143,6 @@ void Tag::LoadTags(wxFileConfig& config)
 
     // ...and a free note from another screen layout, outside every display,
     // comes back into view.
-    const std::vector<NoteGeometry::Rect> displays = DisplayRects();
     for (Tag* tag : notes) {
         if (!tag->IsFree())
             continue;
@@ -193,4 +157,5 @@ void Tag::LoadTags(wxFileConfig& config)
     for (size_t k = 0; k < n; ++k)
         if (!records[k].show)
             notes[k]->Show(false);
+    return true;
 }

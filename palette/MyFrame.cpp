@@ -1,22 +1,18 @@
 #include "palette/MyFrame.h"
 
+#include <algorithm>
 #include <wx/button.h>
-#include <wx/filename.h>
+#include <wx/infobar.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
 #include "app/Labels.h"
-#include "app/MyApp.h"
-#include "app/StoreSaver.h"
 #include "app/ids.h"
-#include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "palette/MyTreeCtrl.h"
 #include "res/Images.h"
-
-#include <wx/fileconf.h>
 
 namespace {
 // The note of a note event while it is still alive; null once it is gone,
@@ -52,6 +48,12 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
+    // Hidden until there is something to say; neither asks anything.
+    _saveWarning = new wxInfoBar(panel);
+    column->Add(_saveWarning, 0, wxEXPAND);
+    _storeNotice = new wxInfoBar(panel);
+    column->Add(_storeNotice, 0, wxEXPAND);
+
     auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
     createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
                                 Labels::kCreateButton, wxDefaultPosition, wxSize(140, 30), 0);
@@ -86,22 +88,26 @@ void MyFrame::OnButtonCreateTag(wxCommandEvent&)
 
 void MyFrame::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && !_closeBoxEnds) {
+    if (event.CanVeto() && !_closeBoxEnds && !_closingForEnd) {
         Show(false);
+        return;
+    }
+    if (_endSession && !_closingForEnd) {
+        // The session's end saves everything first and comes back here
+        // through CloseForEnd once no box or menu waits.
+        if (event.CanVeto())
+            event.Veto();
+        _endSession();
         return;
     }
     event.Skip();
     _shutDown();
 }
 
-void MyFrame::EndSession()
+void MyFrame::CloseForEnd()
 {
-    // The first close only hides the palette (unless nothing could bring it
-    // back, when it ends the program at once); the forced one saves it
-    // as it then is.
-    if (!IsBeingDeleted() && !_shutDownDone)
-        Close(false);
-    if (!IsBeingDeleted() && !_shutDownDone)
+    _closingForEnd = true;
+    if (!IsBeingDeleted())
         Close(true);
 }
 
@@ -110,38 +116,53 @@ void MyFrame::_shutDown()
     if (_shutDownDone)
         return;
     _shutDownDone = true;
-    // The store is written here, once; the saver must not write again for
-    // the notes that are closed below.
-    StoreSaver::Stop();
-
-    const wxString path = wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
-    std::unique_ptr<wxFileConfig> config = StoreModel::OpenSettings(path);
-    PaletteRecord palette;
-    palette.x = GetPosition().x;
-    palette.y = GetPosition().y;
-    palette.w = GetSize().x;
-    palette.h = GetSize().y;
-    palette.show = IsShown();
-    StoreModel::WritePalette(*config, palette);
-    Tag::SaveTags(*config);
-
     // The notes go once this handler has returned; the walk is not disturbed.
     for (Tag* tag : *Tag::GetList())
         tag->Close(true);
+}
 
-    if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) {
-        app->EndTrayIcon();
-        wxLog::SetActiveTarget(app->oldLogTarget);
-        if (auto* logWindow = dynamic_cast<wxLogWindow*>(app->logTarget)) {
-            wxLogMessage("%s", "logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
-            wxLogMessage("%s", "after logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
-            if (wxFrame* frame = logWindow->GetFrame())
-                frame->Destroy();
-        }
-    }
+void MyFrame::ShowSaveWarning(const wxString& folder, const wxString& reason)
+{
+    _saveWarning->ShowMessage(wxString::Format(Labels::kSaveFailed, folder, reason),
+                              wxICON_WARNING);
+    // Saving fails for as long as the warning stands; it is not dismissed.
+    _saveWarning->RemoveButton(wxID_CLOSE);
+    _makeRoomForNotices();
+    if (!IsShown())
+        Show(true);
+}
 
-    // Only now, with every note closed, does the file reach the disk.
-    StoreModel::SaveSettings(*config, path);
+void MyFrame::_makeRoomForNotices()
+{
+    // Grown, never shrunk: the user's size stays when it is large enough.
+    wxWindow* panel = _saveWarning->GetParent();
+    panel->Layout();
+    const wxSize need = ClientToWindowSize(panel->GetSizer()->GetMinSize());
+    const wxSize now = GetSize();
+    if (need.x > now.x || need.y > now.y)
+        SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
+}
+
+void MyFrame::ClearSaveWarning()
+{
+    if (_saveWarning->IsShown())
+        _saveWarning->Dismiss();
+}
+
+bool MyFrame::HasSaveWarning() const
+{
+    return _saveWarning->IsShown();
+}
+
+void MyFrame::ShowStoreNotice(const wxString& lines)
+{
+    _storeNotice->ShowMessage(wxString(Labels::kStoreNotice) + "\n" + lines, wxICON_INFORMATION);
+    _makeRoomForNotices();
+}
+
+bool MyFrame::HasStoreNotice() const
+{
+    return _storeNotice->IsShown();
 }
 
 void MyFrame::OnTagAdded(wxCommandEvent& event)

@@ -5,8 +5,11 @@
 
 #include <wx/frame.h>
 
+#include <functional>
+
 class MyTreeCtrl;
 class wxButton;
+class wxInfoBar;
 
 class MyFrame : public wxFrame
 {
@@ -24,9 +27,21 @@ public:
     void SetCloseBoxEnds(bool ends) { _closeBoxEnds = ends; }
     bool CloseBoxEnds() const { return _closeBoxEnds; }
 
-    // The end of a session (log-off, or a signal asking the program to end):
-    // the close that may be refused, then the forced one.
-    void EndSession();
+    // Who ends the session when the palette is closed for good (the tray's
+    // exit, a close that cannot be refused, the close box without a tray).
+    // Without one, such a close closes every note and the palette at once.
+    void SetEndSession(std::function<void()> endSession) { _endSession = std::move(endSession); }
+    // Closes every note and then the palette, for the end of the session.
+    void CloseForEnd();
+
+    // A warning that saving fails, naming the folder and the reason; it
+    // stays until ClearSaveWarning. The palette is shown with it.
+    void ShowSaveWarning(const wxString& folder, const wxString& reason);
+    void ClearSaveWarning();
+    bool HasSaveWarning() const;
+    // Problems found in the notes folder at start, one per line.
+    void ShowStoreNotice(const wxString& lines);
+    bool HasStoreNotice() const;
 
 private:
     void OnButtonCreateTag(wxCommandEvent& event);
@@ -37,13 +52,18 @@ private:
     void OnTagReparented(wxCommandEvent& event);
     void OnTagUpdateText(wxCommandEvent& event);
 
-    // Saves the palette and every note, closes the notes and the log window.
+    // Closes every note.
     void _shutDown();
+    void _makeRoomForNotices();
 
     MyTreeCtrl* treeCtrl = nullptr;
     wxButton* createButton = nullptr;
+    wxInfoBar* _saveWarning = nullptr;
+    wxInfoBar* _storeNotice = nullptr;
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
+    bool _closingForEnd = false;
+    std::function<void()> _endSession;
 
     wxDECLARE_EVENT_TABLE();
 };

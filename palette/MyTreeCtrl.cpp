@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ids.h"
+#include "note/ModalLoops.h"
 #include "note/Tag.h"
 #include "note/TagContextMenu.h"
 #include "res/Images.h"
@@ -240,7 +241,8 @@ void MyTreeCtrl::OnRMouseUp(wxMouseEvent& event)
         _contextTag = GetTag(item);
         if (IsAlive(_contextTag)) {
             TagContextMenu menu(_contextTag);
-            PopupMenu(&menu, event.GetPosition());
+            if (!ModalLoops::PopupMenu(this, &menu, event.GetPosition()))
+                return;
         }
     }
     Trace("OnRMouseUp:" + trace);

@@ -14,7 +14,10 @@
 
 #include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
+#include "app/SessionEnd.h"
+#include "app/StoreSaver.h"
 #include "app/ids.h"
+#include "note/NoteStore.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "palette/MyFrame.h"
@@ -44,10 +47,12 @@ protected:
 
     void TearDown() override
     {
+        StoreSaver::Stop();
         wxtest::CloseAllNotes();
         if (palette)
             palette->Destroy();
         Pump();
+        SessionEnd::ResetForTesting();
     }
 
     // A shown free note with `text` at `pos`, with its item in the tree.
@@ -286,7 +291,9 @@ TEST_F(PaletteTest, CloseBoxHidesAndWritesNothing)
     EXPECT_FALSE(wxFileName::FileExists(dir.Path() + "/settings.txt"));
 }
 
-TEST_F(PaletteTest, ForcedCloseWritesPaletteThenNotesAndReachesTheDiskLast)
+// The palette closed for good ends the session: everything is on disk before
+// the first window closes.
+TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
 {
     struct Case
     {
@@ -300,7 +307,10 @@ TEST_F(PaletteTest, ForcedCloseWritesPaletteThenNotesAndReachesTheDiskLast)
         SCOPED_TRACE(k.how);
         if (!palette)
             SetUp();
+        SessionEnd::ResetForTesting();
         wxtest::TempWorkDir dir;
+        StoreSaver::Start(palette, std::make_unique<NoteStore>(std::string(dir.Path().fn_str())));
+        palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
         Tag* a = Note("A", wxPoint(700, 100));
         Tag* b = Note("B", wxPoint(1000, 100));
         a->Split(true);
@@ -308,17 +318,17 @@ TEST_F(PaletteTest, ForcedCloseWritesPaletteThenNotesAndReachesTheDiskLast)
         if (k.hiddenFirst)
             palette->Show(false);
         palette->SetCloseBoxEnds(k.closeBoxEnds);
-        bool fileWhileClosing = true;
+        wxArrayString linesWhileClosing;
         a->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& e) {
-            fileWhileClosing = wxFileName::FileExists(dir.Path() + "/settings.txt");
+            linesWhileClosing = SettingsLines(dir.Path());
             e.Skip();
         });
         const wxRect rect = palette->GetRect();
         palette->Close(k.force);
         ASSERT_TRUE(WaitFor([&] { return !palette && Tag::GetList()->IsEmpty(); }));
-        EXPECT_FALSE(fileWhileClosing);
 
         const wxArrayString lines = SettingsLines(dir.Path());
+        EXPECT_EQ(linesWhileClosing, lines);
         const wxString expected[] = {
             wxString::Format("CtrlPanelX=%d", rect.x), wxString::Format("CtrlPanelY=%d", rect.y),
             wxString::Format("CtrlPanelW=%d", rect.width),

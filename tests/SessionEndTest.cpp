@@ -19,7 +19,10 @@
 
 #include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
+#include "app/SessionEnd.h"
+#include "app/StoreSaver.h"
 #include "app/ids.h"
+#include "note/NoteStore.h"
 #include "note/Tag.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
@@ -134,10 +137,12 @@ protected:
     }
     void TearDown() override
     {
+        StoreSaver::Stop();
         wxtest::CloseAllNotes();
         if (palette)
             palette->Destroy();
         Pump();
+        SessionEnd::ResetForTesting();
     }
     wxWeakRef<MyFrame> palette;
 };
@@ -194,6 +199,8 @@ TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
     TrayHost tray;
     ASSERT_TRUE(tray.IsUp());
     wxtest::TempWorkDir dir;
+    StoreSaver::Start(palette, std::make_unique<NoteStore>(std::string(dir.Path().fn_str())));
+    palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
     MyTaskBarIcon icon;
     ASSERT_TRUE(icon.Install());
     ASSERT_FALSE(palette->IsShown());

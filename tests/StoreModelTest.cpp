@@ -1,25 +1,28 @@
-// The note store without windows: reading and writing the settings, note
-// texts in both encodings, and files that survive a kill during a save.
-#include "note/StoreModel.h"
-
+// The note store without windows: the settings file's lines, note texts in
+// both encodings, and the notes folder through kills, hostile files and
+// files the program has not read.
+#include "note/NoteStore.h"
+#include "note/SettingsFile.h"
 #include "note/StoreFile.h"
+#include "note/StoreModel.h"
 #include "note/StoreText.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/dir.h>
-#include <wx/fileconf.h>
 #include <wx/init.h>
-#include <wx/log.h>
 
 namespace {
 
@@ -32,7 +35,7 @@ public:
         char name[] = "/tmp/mokurenp-store-XXXXXX";
         _path = mkdtemp(name);
     }
-    ~TempFolder() { std::system(("rm -rf '" + _path + "'").c_str()); }
+    ~TempFolder() { std::system(("chmod -R u+rwx '" + _path + "'; rm -rf '" + _path + "'").c_str()); }
     std::string File(const std::string& name) const { return _path + "/" + name; }
     const std::string& Path() const { return _path; }
 
@@ -53,14 +56,6 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A configuration read the way the program reads the settings file.
-std::unique_ptr<wxFileConfig> ConfigOf(const std::string& text)
-{
-    static TempFolder folder;
-    WriteBytes(folder.File("settings.txt"), text);
-    return StoreModel::OpenSettings(folder.File("settings.txt"));
-}
-
 // Every name in a folder, sorted.
 std::vector<std::string> FilesIn(const std::string& folder)
 {
@@ -77,11 +72,113 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return result;
 }
 
+SettingsFile Settings(const std::string& text)
+{
+    return SettingsFile::Parse(text);
+}
+
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// A store of `count` notes, each telling who it is: note k's text begins
+// with "K<k>" and its width is 150 + k, so that a text that landed on
+// another note's entries shows.
+StoreSnapshot NumberedStore(int count)
+{
+    StoreSnapshot s;
+    for (int k = 0; k < count; ++k) {
+        NoteRecord r;
+        r.x = 10 * k;
+        r.w = 150 + k;
+        s.notes.push_back(r);
+        s.texts.push_back(std::make_shared<const std::string>("K" + std::to_string(k) + "\r\n" +
+                                                              std::string(k % 7 * 50, 'x')));
+    }
+    return s;
+}
+
+// The numbers of the notes of a loaded store, after checking that each
+// note's text belongs to its entries.
+std::vector<int> NumbersOf(const LoadedStore& store)
+{
+    std::vector<int> numbers;
+    for (size_t i = 0; i < store.notes.size(); ++i) {
+        const std::string text = Utf8(store.texts[i]);
+        EXPECT_EQ(text.rfind("K", 0), 0u) << "note " << i << ": " << text;
+        const int k = std::atoi(text.c_str() + 1);
+        EXPECT_EQ(store.notes[i].w, 150 + k) << "note " << i << " holds the text of K" << k;
+        numbers.push_back(k);
+    }
+    return numbers;
+}
+
+StoreSnapshot SnapshotOf(const LoadedStore& store)
+{
+    StoreSnapshot s;
+    s.notes = store.notes;
+    for (const wxString& text : store.texts)
+        s.texts.push_back(std::make_shared<const std::string>(StoreText::Encode(text)));
+    return s;
+}
+
 // "日本語のメモ" in Shift_JIS, as a Japanese Windows system writes it.
 const std::string kShiftJisNote = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x81\x83\x82";
 const char* const kJapaneseNote = u8"日本語のメモ";
 
 } // namespace
+
+TEST(SettingsFileTest, EveryLineIsKeptAndNoneHidesTheEntries)
+{
+    // What random bytes, other programs and hand edits put into the file.
+    const std::string text = "=5\r\n"
+                             "[Group]\r\n"
+                             "CtrlPanelX=10\r\n"
+                             "# comment = 3\r\n"
+                             "; another\r\n"
+                             "no equals sign\r\n"
+                             "  TagCount  =  2  \r\n"
+                             "Memo=" +
+                             kShiftJisNote +
+                             "\r\n"
+                             "Tag0.x=1\n"
+                             "Tag0.x=2\r\n"
+                             "\xff\xfe=\x01\r\n"
+                             "[]\r\n"
+                             "Tag1.y=-7";
+    SettingsFile settings = Settings(text);
+    std::string value;
+    const std::pair<const char*, const char*> entries[] = {
+        {"CtrlPanelX", "10"}, {"TagCount", "2"}, {"Tag0.x", "2"}, {"Tag1.y", "-7"}};
+    for (const auto& [key, expected] : entries) {
+        ASSERT_TRUE(settings.Get(key, &value)) << key;
+        EXPECT_EQ(value, expected) << key;
+    }
+    EXPECT_FALSE(settings.Get("", &value));
+    EXPECT_FALSE(settings.Get("# comment", &value));
+
+    // Written back: the same lines, every one ending in CR LF; a changed
+    // value is changed where it stood, a new key follows the last entry.
+    settings.Set("Tag0.x", "3");
+    settings.Set("Tag2.x", "4");
+    std::string expected = text;
+    expected.replace(expected.find("Tag0.x=1\n"), 9, "Tag0.x=1\r\n");
+    expected.replace(expected.find("Tag0.x=2"), 8, "Tag0.x=3");
+    expected += "\r\nTag2.x=4\r\n";
+    EXPECT_EQ(settings.Bytes(), expected);
+}
+
+TEST(SettingsFileTest, NewKeysGoAfterTheLastEntry)
+{
+    SettingsFile settings = Settings("# notes\r\nA=1\r\n# end\r\n");
+    settings.Set("B", "2");
+    settings.Set("C", "3");
+    EXPECT_EQ(settings.Bytes(), "# notes\r\nA=1\r\nB=2\r\nC=3\r\n# end\r\n");
+    SettingsFile none = Settings("# only a comment");
+    none.Set("A", "1");
+    EXPECT_EQ(none.Bytes(), "A=1\r\n# only a comment\r\n");
+}
 
 TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
 {
@@ -126,37 +223,67 @@ TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
         {".parent", "one", parent, -1},
     };
     for (const Case& c : cases) {
-        const auto config =
-            ConfigOf(std::string("TagCount=3\nTag1") + c.suffix + "=" + c.value + "\n");
-        const std::vector<NoteRecord> notes = StoreModel::ReadNotes(*config);
+        const SettingsFile settings = Settings(std::string("TagCount=3\nTag2.x=0\nTag1") +
+                                               c.suffix + "=" + c.value + "\n");
+        const std::vector<NoteRecord> notes = StoreModel::ReadNotes(settings);
         ASSERT_EQ(notes.size(), 3u);
         EXPECT_EQ(c.field(notes[1]), c.expected) << c.suffix << "=" << c.value;
     }
 }
 
-TEST(StoreModelTest, NoteCountDecidesWhetherThereIsAStore)
+TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
 {
-    const std::pair<const char*, size_t> cases[] = {
-        {"", 0},
-        {"TagCount=-1", 0},
-        {"TagCount=-2", 0},
-        {"TagCount=0", 0},
-        {"TagCount=2", 2},
-        {"TagCount=two", 0},
-        {"TagCount=10001", StoreModel::kMaxNotes},
-        {"TagCount=2147483647", StoreModel::kMaxNotes},
+    struct Case
+    {
+        const char* settings;
+        std::vector<int> texts;
+        std::vector<int> notes;
+        bool recovered;
+        int claimed;
     };
-    for (const auto& [text, count] : cases)
-        EXPECT_EQ(StoreModel::ReadNotes(*ConfigOf(text)).size(), count) << text;
+    const Case cases[] = {
+        {"", {}, {}, false, -1},
+        {"TagCount=-1", {}, {}, false, -1},
+        {"TagCount=0", {0, 1}, {}, false, -1}, // texts left from an earlier run
+        {"TagCount=2", {0, 1, 2}, {0, 1}, false, -1},
+        {"TagCount=3\nTag2.w=5", {}, {0, 1, 2}, false, -1},
+        {"TagCount=4", {1}, {0, 1}, false, 4},
+        {"TagCount=2147483647\nTag0.x=5\nTag0.y=5", {}, {0}, false, 2147483647},
+        {"TagCount=20000", {StoreModel::kMaxNotes + 5}, {}, false, 20000},
+        // Without a usable count, every index with an entry or a text.
+        {"TagCount=2x\nTag0.x=1\nTag5.y=2", {3}, {0, 3, 5}, true, -1},
+        {"Tag4.parent=0", {}, {4}, true, -1},
+        {"TagCount=-2", {7}, {7}, true, -1},
+        {"Tag.x=1\nTag01.x=1\nTag-1.x=1\nTag2.unknown=1\nTagX=1", {}, {}, false, -1},
+    };
+    for (const Case& c : cases) {
+        const NoteCount count = StoreModel::CountNotes(Settings(c.settings), c.texts);
+        std::vector<int> expected = c.notes;
+        if (c.claimed == 20000)
+            for (int i = 0; i < StoreModel::kMaxNotes; ++i)
+                expected.push_back(i);
+        EXPECT_EQ(count.indices, expected) << c.settings;
+        EXPECT_EQ(count.recovered, c.recovered) << c.settings;
+        EXPECT_EQ(count.claimed, c.claimed) << c.settings;
+    }
+    // Recovered notes keep their nesting across the gaps.
+    const SettingsFile settings = Settings("Tag3.parent=9\nTag9.x=40\nTag9.parent=3");
+    const std::vector<NoteRecord> notes =
+        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {}));
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].parent, 1);
+    EXPECT_EQ(notes[1].parent, 0);
+    EXPECT_EQ(notes[1].x, 40);
 }
 
 TEST(StoreModelTest, MissingEntriesGiveTheDefaultNote)
 {
-    const auto config = ConfigOf("TagCount=1\r\n");
-    const std::vector<NoteRecord> notes = StoreModel::ReadNotes(*config);
+    const SettingsFile settings = Settings("TagCount=1\r\n");
+    const std::vector<NoteRecord> notes =
+        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {0}));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], NoteRecord());
-    const PaletteRecord palette = StoreModel::ReadPalette(*config);
+    const PaletteRecord palette = StoreModel::ReadPalette(settings);
     EXPECT_EQ(palette.x, 50);
     EXPECT_EQ(palette.y, 50);
     EXPECT_EQ(palette.w, -1);
@@ -166,8 +293,8 @@ TEST(StoreModelTest, MissingEntriesGiveTheDefaultNote)
 
 TEST(StoreModelTest, PaletteValues)
 {
-    const auto palette = StoreModel::ReadPalette(*ConfigOf(
-        "CtrlPanelX=-30\nCtrlPanelY=7\nCtrlPanelW=-5\nCtrlPanelH=300\nCtrlPanelShow=0\n"));
+    const auto palette = StoreModel::ReadPalette(
+        Settings("CtrlPanelX=-30\nCtrlPanelY=7\nCtrlPanelW=-5\nCtrlPanelH=300\nCtrlPanelShow=0\n"));
     EXPECT_EQ(palette.x, -30);
     EXPECT_EQ(palette.y, 7);
     EXPECT_EQ(palette.w, -1);
@@ -177,16 +304,16 @@ TEST(StoreModelTest, PaletteValues)
 
 TEST(StoreModelTest, NewFileHasEveryEntryInOrderWithCrLf)
 {
-    const auto config = ConfigOf("");
-    StoreModel::WritePalette(*config, PaletteRecord());
+    SettingsFile settings;
+    StoreModel::WritePalette(settings, PaletteRecord());
     NoteRecord nested;
     nested.x = -5;
     nested.parent = 0;
     nested.open = false;
     nested.stayOnTop = true;
     nested.show = false;
-    StoreModel::WriteNotes(*config, {NoteRecord(), nested});
-    EXPECT_EQ(StoreModel::SettingsBytes(*config),
+    StoreModel::WriteNotes(settings, {NoteRecord(), nested});
+    EXPECT_EQ(settings.Bytes(),
               "CtrlPanelX=50\r\nCtrlPanelY=50\r\nCtrlPanelW=-1\r\nCtrlPanelH=-1\r\n"
               "CtrlPanelShow=1\r\nTagCount=2\r\n"
               "Tag0.x=0\r\nTag0.y=0\r\nTag0.w=400\r\nTag0.h=400\r\nTag0.clipPanelHeight=50\r\n"
@@ -199,18 +326,18 @@ TEST(StoreModelTest, ExistingFileKeepsItsLinesAndStaleEntries)
 {
     // Written on Windows: CR LF, an unknown line in Shift_JIS, and a third
     // note left over from a run with more notes.
-    const auto config = ConfigOf("Memo=" + kShiftJisNote +
-                                 "\r\nTagCount=3\r\nTag0.x=10\r\nTag2.x=77\r\nTag2.w=300\r\n");
-    StoreModel::WriteNotes(*config, {NoteRecord()});
-    const std::string bytes = StoreModel::SettingsBytes(*config);
-    EXPECT_EQ(bytes.rfind(std::string("Memo=") + kJapaneseNote +
+    SettingsFile settings = Settings("Memo=" + kShiftJisNote +
+                                     "\r\nTagCount=3\r\nTag0.x=10\r\nTag2.x=77\r\nTag2.w=300\r\n");
+    StoreModel::WriteNotes(settings, {NoteRecord()});
+    const std::string bytes = settings.Bytes();
+    EXPECT_EQ(bytes.rfind("Memo=" + kShiftJisNote +
                               "\r\nTagCount=1\r\nTag0.x=0\r\n"
                               "Tag2.x=77\r\nTag2.w=300\r\nTag0.y=0\r\n",
                           0),
               0u)
         << bytes;
     // The stale note is ignored on reading.
-    EXPECT_EQ(StoreModel::ReadNotes(*ConfigOf(bytes)).size(), 1u);
+    EXPECT_EQ(StoreModel::ReadNotes(Settings(bytes)).size(), 1u);
 }
 
 TEST(StoreModelTest, TextDecodingAndEncoding)
@@ -220,102 +347,38 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
         std::string bytes;
         wxString text;
         StoreText::Source source;
+        bool cutShort;
     };
+    const wxString replacement(wxUniChar(0xFFFD));
     const Case cases[] = {
-        {"", "", StoreText::Source::Utf8},
-        {"a\r\nb\r\n", "a\nb\n", StoreText::Source::Utf8},
-        {"a\nb", "a\nb", StoreText::Source::Utf8},
-        {"a\rb", "a\rb", StoreText::Source::Utf8},
+        {"", "", StoreText::Source::Utf8, false},
+        {"a\r\nb\r\n", "a\nb\n", StoreText::Source::Utf8, false},
+        {"a\nb", "a\nb", StoreText::Source::Utf8, false},
+        {"a\rb", "a\rb", StoreText::Source::Utf8, false},
         {std::string(kJapaneseNote) + "\r\nx", wxString::FromUTF8(kJapaneseNote) + "\nx",
-         StoreText::Source::Utf8},
+         StoreText::Source::Utf8, false},
         {kShiftJisNote + "\r\n" + kShiftJisNote,
          wxString::FromUTF8(kJapaneseNote) + "\n" + wxString::FromUTF8(kJapaneseNote),
-         StoreText::Source::ShiftJis},
+         StoreText::Source::ShiftJis, false},
         {"ok\xff\xfe"
          "end",
-         wxString::FromUTF8("ok\xef\xbf\xbd\xef\xbf\xbd"
-                            "end"),
-         StoreText::Source::Undecodable},
+         "ok" + replacement + replacement + "end", StoreText::Source::Undecodable, false},
+        // A text control would end the text at the first NUL.
+        {std::string("ab\0cd\0", 6), "ab" + replacement + "cd" + replacement,
+         StoreText::Source::Undecodable, false},
+        // The read stopped inside a character: the piece is left out.
+        {"x\xe6\x97", "x", StoreText::Source::Utf8, true},
+        {std::string(kJapaneseNote), wxString::FromUTF8(kJapaneseNote), StoreText::Source::Utf8,
+         true},
     };
     for (const Case& c : cases) {
         StoreText::Source source;
-        EXPECT_EQ(StoreText::Decode(c.bytes, &source), c.text) << c.bytes;
+        EXPECT_EQ(StoreText::Decode(c.bytes, &source, c.cutShort), c.text) << c.bytes;
         EXPECT_EQ(source, c.source) << c.bytes;
     }
     EXPECT_EQ(StoreText::Encode(wxString::FromUTF8(kJapaneseNote) + "\n\nb\n"),
               std::string(kJapaneseNote) + "\r\n\r\nb\r\n");
     EXPECT_EQ(StoreText::Encode(""), "");
-}
-
-TEST(StoreModelTest, WritesKeepPermissionsAndSkipEqualBytes)
-{
-    TempFolder folder;
-    const std::string path = folder.File("Tag0.txt");
-    EXPECT_EQ(StoreFile::Write(path, "one"), StoreFile::WriteResult::Written);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    chmod(path.c_str(), 0644);
-    EXPECT_EQ(StoreFile::Write(path, "two"), StoreFile::WriteResult::Written);
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(ReadBytes(path), "two");
-
-    const ino_t inode = st.st_ino;
-    EXPECT_EQ(StoreFile::Write(path, "two"), StoreFile::WriteResult::Unchanged);
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, inode);
-    // A prefix of the old bytes is a change too.
-    EXPECT_EQ(StoreFile::Write(path, "tw"), StoreFile::WriteResult::Written);
-    EXPECT_EQ(ReadBytes(path), "tw");
-    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"Tag0.txt"});
-}
-
-TEST(StoreModelTest, FailedWriteLeavesNoTrace)
-{
-    TempFolder folder;
-    EXPECT_EQ(StoreFile::Write(folder.File("missing/Tag0.txt"), "x"),
-              StoreFile::WriteResult::Failed);
-    // A folder standing where the file belongs cannot be replaced.
-    mkdir(folder.File("Tag1.txt").c_str(), 0700);
-    EXPECT_EQ(StoreFile::Write(folder.File("Tag1.txt"), "x"), StoreFile::WriteResult::Failed);
-    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"Tag1.txt"});
-}
-
-TEST(StoreModelTest, KillBeforeTheRenameLeavesTheOldFileWhole)
-{
-    TempFolder folder;
-    const std::string path = folder.File("settings.txt");
-    const std::string old(100000, 'o');
-    WriteBytes(path, old);
-    const pid_t child = fork();
-    if (child == 0) {
-        StoreFile::SetBeforeRenameHookForTesting([] { raise(SIGKILL); });
-        StoreFile::Write(path, std::string(200000, 'n'));
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(ReadBytes(path), old);
-    // The new bytes were complete in the temporary file when the kill came.
-    const std::vector<std::string> names = FilesIn(folder.Path());
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1].rfind("settings.txt.", 0), 0u);
-    EXPECT_EQ(ReadBytes(folder.File(names[1])), std::string(200000, 'n'));
-}
-
-TEST(StoreModelTest, BackupsAreNeverOverwritten)
-{
-    TempFolder folder;
-    const std::string path = folder.File("Tag0.txt");
-    const wxString first = StoreFile::KeepBackup(path, "\xff one");
-    EXPECT_EQ(StoreFile::KeepBackup(path, "\xff one"), first);
-    const wxString second = StoreFile::KeepBackup(path, "\xff two");
-    EXPECT_NE(second, first);
-    EXPECT_EQ(ReadBytes(std::string(first.fn_str())), "\xff one");
-    EXPECT_EQ(ReadBytes(std::string(second.fn_str())), "\xff two");
 }
 
 TEST(StoreModelTest, ReadingRefusesWhatIsNotAFile)
@@ -347,6 +410,15 @@ TEST(StoreModelTest, NotesOutsideEveryDisplayComeBackJustEnough)
     for (const auto& [note, expected] : cases)
         EXPECT_EQ(StoreModel::BringIntoView(note, displays), expected) << note.x << "," << note.y;
     EXPECT_EQ(StoreModel::BringIntoView({-9000, 0, 100, 100}, {}), (R{-9000, 0, 100, 100}));
+
+    // No note is larger than the desktop the displays span together.
+    const std::pair<R, R> sizes[] = {
+        {{0, 0, 16000, 16000}, {0, 0, 2624, 1200}},
+        {{5, 5, 400, 400}, {5, 5, 400, 400}},
+        {{0, 0, 2624, 1201}, {0, 0, 2624, 1200}},
+    };
+    for (const auto& [note, expected] : sizes)
+        EXPECT_EQ(StoreModel::FitDesktop(note, displays), expected) << note.w << "x" << note.h;
 }
 
 // Generated stores with some lines damaged: every note whose lines are whole
@@ -357,14 +429,13 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
     const auto between = [&random](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    const std::string junkChars = "=-+0123456789abcxyz .\t\"\\$%\x82\xa0\xff";
+    const std::string junkChars = "=-+0123456789abcxyz .\t\"\\$%[#;\x82\xa0\xff";
     const auto junk = [&]() {
         std::string s;
         for (int i = between(0, 12); i > 0; --i)
             s += junkChars[static_cast<size_t>(between(0, static_cast<int>(junkChars.size()) - 1))];
         return s;
     };
-    wxLogNull quiet; // junk lines are reported
     for (int round = 0; round < 200; ++round) {
         const int count = between(1, 12);
         std::vector<NoteRecord> notes(static_cast<size_t>(count));
@@ -379,9 +450,9 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
             r.parent = between(-1, count - 1);
             r.stayOnTop = between(0, 1);
         }
-        const auto config = ConfigOf("");
-        StoreModel::WriteNotes(*config, notes);
-        std::istringstream lines(StoreModel::SettingsBytes(*config));
+        SettingsFile written;
+        StoreModel::WriteNotes(written, notes);
+        std::istringstream lines(written.Bytes());
         std::string text, line;
         std::vector<bool> damaged(notes.size(), false);
         while (std::getline(lines, line)) {
@@ -396,7 +467,7 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
                 line.clear();
                 break;
             case 2: // an unknown line before it
-                text += "x" + junk() + "\r\n";
+                text += junk() + "\r\n";
                 [[fallthrough]];
             default:
                 line += between(0, 1) ? "\r" : "";
@@ -409,7 +480,7 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
                 std::fill(damaged.begin(), damaged.end(), true); // the count itself
             text += line + "\n";
         }
-        const std::vector<NoteRecord> read = StoreModel::ReadNotes(*ConfigOf(text));
+        const std::vector<NoteRecord> read = StoreModel::ReadNotes(Settings(text));
         for (size_t i = 0; i < read.size(); ++i) {
             const NoteRecord& r = read[i];
             EXPECT_TRUE(r.parent >= -1 && r.parent < static_cast<int>(read.size()));
@@ -420,6 +491,313 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The notes folder
+
+TEST(NoteStoreTest, SavesWhatChangedAndKeepsPermissions)
+{
+    TempFolder folder;
+    NoteStore store(folder.Path());
+    StoreSnapshot s = NumberedStore(2);
+    ASSERT_TRUE(store.Save(s));
+    struct stat st;
+    ASSERT_EQ(stat(folder.File("Tag0.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::vector<std::string>{"Tag0.txt", "Tag1.txt", "settings.txt"}));
+
+    chmod(folder.File("Tag0.txt").c_str(), 0644);
+    const StoreFile::Identity before1 = StoreFile::Identify(folder.File("Tag1.txt"));
+    const StoreFile::Identity beforeSettings = StoreFile::Identify(folder.File("settings.txt"));
+    s.texts[0] = std::make_shared<const std::string>("K0\r\nchanged");
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag0.txt")), "K0\r\nchanged");
+    ASSERT_EQ(stat(folder.File("Tag0.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Untouched: not even rewritten with the same bytes.
+    EXPECT_EQ(StoreFile::Identify(folder.File("Tag1.txt")), before1);
+    EXPECT_EQ(StoreFile::Identify(folder.File("settings.txt")), beforeSettings);
+    EXPECT_EQ(FilesIn(folder.Path()).size(), 3u);
+}
+
+// A kill at any moment of a save that renumbers the notes (one deleted among
+// fifty, another's text changed) leaves the whole old store or the whole new
+// one; nothing lands on another note.
+TEST(NoteStoreTest, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewStore)
+{
+    struct Case
+    {
+        NoteStore::Stage stage;
+        int occurrence; // kill at this occurrence of the stage; 0: no kill
+    };
+    const Case cases[] = {
+        {NoteStore::Stage::NewFilesWritten, 1}, {NoteStore::Stage::JournalWritten, 1},
+        {NoteStore::Stage::Renamed, 1},         {NoteStore::Stage::Renamed, 20},
+        {NoteStore::Stage::Renamed, 45},        {NoteStore::Stage::Renamed, 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        ASSERT_TRUE(NoteStore(folder.Path()).Save(NumberedStore(50)));
+        const pid_t child = fork();
+        if (child == 0) {
+            NoteStore store(folder.Path());
+            store.Recover();
+            StoreSnapshot s = SnapshotOf(store.Load());
+            s.notes.erase(s.notes.begin() + 7);
+            s.texts.erase(s.texts.begin() + 7);
+            s.texts[2] = std::make_shared<const std::string>("K2\r\nnew");
+            int seen = 0;
+            NoteStore::SetStageHookForTesting([&](NoteStore::Stage stage) {
+                if (stage == c.stage && ++seen == c.occurrence)
+                    raise(SIGKILL);
+            });
+            _exit(store.Save(s) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(c.occurrence == 0, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        NoteStore store(folder.Path());
+        store.Recover();
+        const LoadedStore loaded = store.Load();
+        const std::vector<int> numbers = NumbersOf(loaded);
+        std::set<int> distinct(numbers.begin(), numbers.end());
+        EXPECT_EQ(distinct.size(), numbers.size());
+        const bool isNew = numbers.size() == 49;
+        EXPECT_TRUE(isNew || numbers.size() == 50) << numbers.size();
+        EXPECT_EQ(isNew, !distinct.count(7));
+        EXPECT_EQ(Utf8(loaded.texts[2]), isNew ? "K2\nnew" : "K2\n" + std::string(100, 'x'));
+        // Killed before the journal was whole: the old store; after: the new.
+        if (c.stage != NoteStore::Stage::NewFilesWritten)
+            EXPECT_TRUE(isNew) << static_cast<int>(c.stage) << "/" << c.occurrence;
+        else
+            EXPECT_FALSE(isNew);
+        // Nothing of the save is left beside the store.
+        for (const std::string& name : FilesIn(folder.Path()))
+            EXPECT_EQ(name.find(".mokurenp"), std::string::npos) << name;
+        EXPECT_FALSE(StoreFile::Identify(folder.File("Tag49.txt")).exists && isNew);
+    }
+}
+
+TEST(NoteStoreTest, BrokenJournalsAndLeftoversAreDropped)
+{
+    TempFolder folder;
+    ASSERT_TRUE(NoteStore(folder.Path()).Save(NumberedStore(2)));
+    const std::string settings = ReadBytes(folder.File("settings.txt"));
+    WriteBytes(folder.File(".mokurenp-tmp-Tag0.txt-abc123"), "K0 from a save never made");
+    const std::string journals[] = {
+        // Cut off before its end line.
+        "mokurenp-commit 1\nrename .mokurenp-tmp-Tag0.txt-abc123\tTag0.txt\n",
+        // Naming files that are not the store's.
+        "mokurenp-commit 1\nrename .mokurenp-tmp-Tag0.txt-abc123\t../Tag0.txt\nend 1\n",
+        "mokurenp-commit 1\nremove settings.txt.bak\nend 1\n",
+        "mokurenp-commit 1\nrename elsewhere\tTag0.txt\nend 1\n",
+        // A wrong count.
+        "mokurenp-commit 1\nremove Tag1.txt\nend 2\n",
+        std::string("\0\xff\n", 3),
+    };
+    for (const std::string& journal : journals) {
+        WriteBytes(folder.File(NoteStore::kJournalName), journal);
+        WriteBytes(folder.File(".mokurenp-tmp-Tag0.txt-abc123"), "K0 from a save never made");
+        NoteStore store(folder.Path());
+        const std::vector<StoreProblem> done = store.Recover();
+        ASSERT_EQ(done.size(), 1u) << journal;
+        EXPECT_EQ(done[0].reason, "undone");
+        EXPECT_EQ(FilesIn(folder.Path()),
+                  (std::vector<std::string>{"Tag0.txt", "Tag1.txt", "settings.txt"}))
+            << journal;
+        EXPECT_EQ(ReadBytes(folder.File("settings.txt")), settings);
+        EXPECT_EQ(Utf8(store.Load().texts[0]), "K0\n");
+    }
+}
+
+TEST(NoteStoreTest, FilesTheProgramHasNotReadAreKeptBeforeTheirNamesAreUsed)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("settings.txt"), "TagCount=1\r\nTag0.w=150\r\n");
+    WriteBytes(folder.File("Tag0.txt"), "K0\r\n");
+    // Left from an earlier run with more notes.
+    WriteBytes(folder.File("Tag1.txt"), "an old note");
+    mkdir(folder.File("Tag2.txt").c_str(), 0700);
+    NoteStore store(folder.Path());
+    store.Recover();
+    const LoadedStore loaded = store.Load();
+    ASSERT_EQ(loaded.notes.size(), 1u);
+
+    // Changed behind the program's back while it runs.
+    WriteBytes(folder.File("Tag0.txt"), "K0\r\nedited elsewhere");
+    StoreSnapshot s = NumberedStore(3);
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag0.txt.bak")), "K0\r\nedited elsewhere");
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "an old note");
+    struct stat st;
+    EXPECT_TRUE(stat(folder.File("Tag2.txt.bak").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(ReadBytes(folder.File("Tag" + std::to_string(k) + ".txt")), *s.texts[k]);
+
+    // Its own files are replaced without a backup; a second backup of the
+    // same name never replaces the first.
+    s.texts[1] = std::make_shared<const std::string>("K1 again");
+    ASSERT_TRUE(store.Save(s));
+    WriteBytes(folder.File("Tag1.txt"), "edited again");
+    s.texts[1] = std::make_shared<const std::string>("K1 once more");
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "an old note");
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak1")), "edited again");
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag1.txt.bak2")).exists);
+}
+
+TEST(NoteStoreTest, TextsOfNotesDeletedInThisRunGoButOlderFilesStay)
+{
+    TempFolder folder;
+    ASSERT_TRUE(NoteStore(folder.Path()).Save(NumberedStore(4)));
+    WriteBytes(folder.File("Tag9.txt"), "stale from before the start");
+    NoteStore store(folder.Path());
+    store.Recover();
+    StoreSnapshot s = SnapshotOf(store.Load());
+    // Note 3 is deleted, then note 0: their texts are nowhere any more.
+    s.notes.pop_back();
+    s.texts.pop_back();
+    ASSERT_TRUE(store.Save(s));
+    s.notes.erase(s.notes.begin());
+    s.texts.erase(s.texts.begin());
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(FilesIn(folder.Path()),
+              (std::vector<std::string>{"Tag0.txt", "Tag1.txt", "Tag9.txt", "settings.txt"}));
+    for (const std::string& name : FilesIn(folder.Path())) {
+        const std::string bytes = ReadBytes(folder.File(name));
+        EXPECT_EQ(bytes.find("K3"), std::string::npos) << name;
+        EXPECT_EQ(bytes.find("K0"), std::string::npos) << name;
+    }
+    EXPECT_EQ(ReadBytes(folder.File("Tag9.txt")), "stale from before the start");
+}
+
+TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
+{
+    TempFolder folder;
+    WriteBytes(folder.File("settings.txt"), "TagCount=4\r\n");
+    const std::string withNul("K0\0secret", 9);
+    WriteBytes(folder.File("Tag0.txt"), withNul);
+    // Two gigabytes that take no disk: a note gets its beginning, and the
+    // whole file is kept without a copy.
+    {
+        const int fd = open(folder.File("Tag1.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 2LL * 1024 * 1024 * 1024), 0);
+        close(fd);
+    }
+    mkfifo(folder.File("Tag2.txt").c_str(), 0600);
+    TempFolder elsewhere;
+    WriteBytes(elsewhere.File("target.txt"), "K3 through a link");
+    symlink(elsewhere.File("target.txt").c_str(), folder.File("Tag3.txt").c_str());
+
+    NoteStore store(folder.Path());
+    store.Recover();
+    const LoadedStore loaded = store.Load();
+    ASSERT_EQ(loaded.texts.size(), 4u);
+    EXPECT_EQ(loaded.texts[0], "K0" + wxString(wxUniChar(0xFFFD)) + "secret");
+    EXPECT_EQ(loaded.texts[1].length(), NoteStore::kMaxTextBytes);
+    EXPECT_TRUE(loaded.texts[2].empty());
+    EXPECT_EQ(Utf8(loaded.texts[3]), "K3 through a link");
+    std::multiset<StoreProblem::Kind> kinds;
+    for (const StoreProblem& p : loaded.problems) {
+        kinds.insert(p.kind);
+        EXPECT_FALSE(p.Describe().empty());
+    }
+    EXPECT_EQ(kinds, (std::multiset<StoreProblem::Kind>{
+                         StoreProblem::Kind::Undecodable, StoreProblem::Kind::TooLarge,
+                         StoreProblem::Kind::Unreadable, StoreProblem::Kind::Symlink}));
+    EXPECT_EQ(ReadBytes(folder.File("Tag0.txt.bak")), withNul);
+    struct stat big, kept;
+    ASSERT_EQ(stat(folder.File("Tag1.txt").c_str(), &big), 0);
+    ASSERT_EQ(stat(folder.File("Tag1.txt.bak").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, big.st_ino);
+
+    StoreSnapshot s = SnapshotOf(loaded);
+    s.texts[3] = std::make_shared<const std::string>("K3 changed");
+    ASSERT_TRUE(store.Save(s));
+    ASSERT_EQ(stat(folder.File("Tag1.txt.bak").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_size, 2LL * 1024 * 1024 * 1024);
+    EXPECT_EQ(ReadBytes(folder.File("Tag0.txt.bak")), withNul);
+    // The pipe was kept aside; the changed link became a file, its target
+    // untouched.
+    EXPECT_TRUE(stat(folder.File("Tag2.txt.bak").c_str(), &kept) == 0 && S_ISFIFO(kept.st_mode));
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag3.txt")).symlink);
+    EXPECT_EQ(ReadBytes(folder.File("Tag3.txt")), "K3 changed");
+    EXPECT_EQ(ReadBytes(elsewhere.File("target.txt")), "K3 through a link");
+}
+
+TEST(NoteStoreTest, NotesComeBackWhenTheSettingsCannotBeRead)
+{
+    TempFolder folder;
+    mkdir(folder.File("settings.txt").c_str(), 0700);
+    WriteBytes(folder.File("Tag0.txt"), "first");
+    WriteBytes(folder.File("Tag2.txt"), "third");
+    NoteStore store(folder.Path());
+    store.Recover();
+    const LoadedStore loaded = store.Load();
+    ASSERT_EQ(loaded.texts.size(), 2u);
+    EXPECT_EQ(Utf8(loaded.texts[0]), "first");
+    EXPECT_EQ(Utf8(loaded.texts[1]), "third");
+    ASSERT_TRUE(store.Save(SnapshotOf(loaded)));
+    struct stat st;
+    EXPECT_TRUE(stat(folder.File("settings.txt.bak").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_NE(ReadBytes(folder.File("settings.txt")).find("TagCount=2\r\n"), std::string::npos);
+    // The second note's text moved to its new number; the old name is gone.
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "third");
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag2.txt")).exists);
+}
+
+// Permissions hold only for a user other than root: a child process takes
+// the identity of "nobody" in a folder that belongs to it.
+TEST(NoteStoreTest, FilesThatCannotBeOpenedAreNeverOverwritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    const uid_t nobody = 65534;
+    WriteBytes(folder.File("settings.txt"), "TagCount=2\r\nTag1.x=40\r\n");
+    WriteBytes(folder.File("Tag0.txt"), "first");
+    WriteBytes(folder.File("Tag1.txt"), "root's secret text");
+    chmod(folder.File("settings.txt").c_str(), 0644);
+    chmod(folder.File("Tag0.txt").c_str(), 0644);
+    chmod(folder.File("Tag1.txt").c_str(), 0600);
+    ASSERT_EQ(chown(folder.Path().c_str(), nobody, nobody), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(10);
+        NoteStore store(folder.Path());
+        store.Recover();
+        const LoadedStore loaded = store.Load();
+        if (loaded.texts.size() != 2 || !loaded.texts[1].empty() || loaded.problems.size() != 1 ||
+            loaded.problems[0].kind != StoreProblem::Kind::Unreadable)
+            _exit(11);
+        StoreSnapshot s = SnapshotOf(loaded);
+        s.texts[1] = std::make_shared<const std::string>("typed by nobody");
+        _exit(store.Save(s) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "root's secret text");
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "typed by nobody");
+}
+
+TEST(NoteStoreTest, OneProcessAtATimeHoldsTheFolder)
+{
+    TempFolder folder;
+    NoteStore first(folder.Path());
+    EXPECT_EQ(first.Lock(), NoteStore::LockResult::Locked);
+    {
+        NoteStore second(folder.Path());
+        EXPECT_EQ(second.Lock(), NoteStore::LockResult::Busy);
+    }
+    // Nothing is written for the lock.
+    EXPECT_TRUE(FilesIn(folder.Path()).empty());
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // The note store with real notes on the X server, in a temporary folder.
 #include "app/StoreSaver.h"
+#include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
-#include <wx/fileconf.h>
+#include <sys/stat.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/splitter.h>
@@ -32,22 +33,27 @@ void WriteBytes(const wxString& name, const std::string& bytes)
     std::ofstream(name.fn_str(), std::ios::binary) << bytes;
 }
 
-wxString SettingsPath()
+// The one writer of the working folder, for the whole of a test, as the
+// program has it for the whole of a run.
+std::unique_ptr<NoteStore> theStore;
+
+NoteStore& Store()
 {
-    return wxFileName(wxGetCwd(), "settings.txt").GetFullPath();
+    if (!theStore)
+        theStore = std::make_unique<NoteStore>(std::string(wxGetCwd().fn_str()));
+    return *theStore;
 }
 
 void Save()
 {
-    auto config = StoreModel::OpenSettings(SettingsPath());
-    Tag::SaveTags(*config);
-    ASSERT_TRUE(StoreModel::SaveSettings(*config, SettingsPath()));
+    std::string error;
+    ASSERT_TRUE(Tag::SaveTags(Store(), &error)) << error;
 }
 
 void Load()
 {
-    auto config = StoreModel::OpenSettings(SettingsPath());
-    Tag::LoadTags(*config);
+    Store().Recover();
+    ASSERT_TRUE(Tag::LoadTags(Store().Load()));
     Pump();
 }
 
@@ -83,6 +89,11 @@ const char* const kJapaneseNote = u8"日本語のメモ";
 class StoreTest : public NoteTest
 {
 protected:
+    void TearDown() override
+    {
+        NoteTest::TearDown();
+        theStore.reset();
+    }
     wxtest::TempWorkDir folder;
 };
 
@@ -223,18 +234,20 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_TRUE(NoteAt(1)->GetTextCtrl()->GetValue().StartsWith("ok "));
     EXPECT_TRUE(NoteAt(4)->GetTextCtrl()->IsEmpty());
 
-    // The originals of the text that did not decode and of the text that was
-    // cut short stay beside them, through any number of saves.
+    // The originals of the text that did not decode, of the text that was
+    // cut short and of the folder that stood for a text stay beside them,
+    // through any number of saves.
     Save();
     Save();
     EXPECT_EQ(ReadBytes("Tag1.txt.bak"), undecodable);
     EXPECT_EQ(ReadBytes("Tag3.txt.bak"), huge);
+    EXPECT_TRUE(wxDirExists("Tag4.txt.bak"));
     EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(NoteAt(1)->GetTextCtrl()->GetValue().utf8_str()));
 }
 
 TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
 {
-    StoreSaver::Start(nullptr);
+    StoreSaver::Start(nullptr, std::make_unique<NoteStore>(std::string(wxGetCwd().fn_str())));
     Tag* tag = ShownNote(wxPoint(300, 300));
     tag->GetTextCtrl()->SetValue(wxString::FromUTF8(kJapaneseNote));
     const std::string expected = kJapaneseNote;

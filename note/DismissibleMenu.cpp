@@ -1,4 +1,4 @@
-#include "app/DismissibleMenu.h"
+#include "note/DismissibleMenu.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,99 @@
+#include "note/SettingsFile.h"
+
+namespace {
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& s, size_t begin, size_t end)
+{
+    while (begin < end && IsBlank(s[begin]))
+        ++begin;
+    while (end > begin && IsBlank(s[end - 1]))
+        --end;
+    return s.substr(begin, end - begin);
+}
+} // namespace
+
+SettingsFile SettingsFile::Parse(const std::string& bytes)
+{
+    SettingsFile file;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        if (end == std::string::npos)
+            end = bytes.size();
+        if (end > start && bytes[end - 1] == '\r')
+            --end;
+        Line line;
+        line.text = bytes.substr(start, end - start);
+        const std::string& t = line.text;
+        size_t first = 0;
+        while (first < t.size() && IsBlank(t[first]))
+            ++first;
+        const size_t eq = t.find('=');
+        const bool comment = first < t.size() && (t[first] == '#' || t[first] == ';');
+        const bool group = first < t.size() && t[first] == '[';
+        if (!comment && !group && eq != std::string::npos) {
+            line.key = Trim(t, first, eq);
+            line.value = Trim(t, eq + 1, t.size());
+        }
+        if (!line.key.empty()) {
+            file._lineOf[line.key] = file._lines.size();
+            file._afterLastEntry = file._lines.size() + 1;
+        }
+        file._lines.push_back(std::move(line));
+        start = next;
+    }
+    return file;
+}
+
+bool SettingsFile::Get(const std::string& key, std::string* value) const
+{
+    const auto found = _lineOf.find(key);
+    if (found == _lineOf.end())
+        return false;
+    *value = _lines[found->second].value;
+    return true;
+}
+
+void SettingsFile::Set(const std::string& key, const std::string& value)
+{
+    Line line{key + "=" + value, key, value};
+    const auto found = _lineOf.find(key);
+    if (found != _lineOf.end()) {
+        _lines[found->second] = std::move(line);
+        return;
+    }
+    // Only lines that are not entries follow the insertion point, so no
+    // entry's line number changes.
+    const size_t at = _afterLastEntry;
+    _lines.insert(_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    _lineOf[key] = at;
+    _afterLastEntry = at + 1;
+}
+
+std::vector<std::string> SettingsFile::Keys() const
+{
+    std::vector<std::string> keys;
+    for (const Line& line : _lines)
+        if (!line.key.empty())
+            keys.push_back(line.key);
+    return keys;
+}
+
+std::string SettingsFile::Bytes() const
+{
+    size_t size = 0;
+    for (const Line& line : _lines)
+        size += line.text.size() + 2;
+    std::string bytes;
+    bytes.reserve(size);
+    for (const Line& line : _lines) {
+        bytes += line.text;
+        bytes += "\r\n";
+    }
+    return bytes;
+}
