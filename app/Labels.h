@@ -28,7 +28,7 @@ inline constexpr const wchar_t* kAboutCopyright = L"Copyright (C) もくれん�
 inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
 // Filled with the notes folder and the reason.
 inline constexpr const wchar_t* kSaveFailed =
-    L"ぴとを保存できません。\nフォルダ: %s\n理由: %s\n保存できるまで数秒ごとにやり直します。";
+    L"ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。";
 // Followed by one line for each file concerned.
 inline constexpr const wchar_t* kStoreNotice =
     L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";

@@ -143,14 +143,20 @@ bool StoreSaver::WaitUntilWritten()
 
 void StoreSaver::OnWritten(bool ok, const std::string& failure)
 {
-    if (ok == !_failing)
+    // Every failure is told (a warning closed by the user comes back with
+    // the next one); stderr hears of each change only.
+    if (ok && !_failing)
         return;
-    _failing = !ok;
-    if (_failing) {
-        std::fprintf(stderr, "mokurenp: could not save the notes in %s: %s\n",
-                     _store->Folder().c_str(), failure.c_str());
+    if (ok || !_failing) {
+        if (ok)
+            std::fprintf(stderr, "mokurenp: the notes in %s are saved again\n",
+                         _store->Folder().c_str());
+        else
+            std::fprintf(stderr, "mokurenp: could not save the notes in %s: %s\n",
+                         _store->Folder().c_str(), failure.c_str());
         std::fflush(stderr);
     }
+    _failing = !ok;
     if (_listener)
         _listener(wxString::FromUTF8(_store->Folder()),
                   ok ? wxString() : wxString::FromUTF8(failure));

@@ -35,8 +35,8 @@ public:
     // A failed save is tried again after this long, changes or not.
     static constexpr int kRetryMs = 5000;
 
-    // Told on the GUI thread whenever saving starts to fail (with the folder
-    // and the reason) and when it works again (with an empty reason).
+    // Told on the GUI thread of every save that fails (with the folder and
+    // the reason) and of the first that works again (with an empty reason).
     using StatusListener = std::function<void(const wxString& folder, const wxString& failure)>;
 
     // Starts the one saver of the program over `store`; `palette` (may be

@@ -22,6 +22,34 @@ bool DecodeWith(const wxMBConv& conv, const std::string& bytes, wxString* text)
     return !text->empty();
 }
 
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+// `bytes` as valid UTF-8 without NULs, each run of invalid bytes and NULs
+// one replacement character: a file of zeros (what a crash can leave) shows
+// as one mark, not as a million, which a text control lays out for minutes.
+std::string Sanitized(const std::string& bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    bool inRun = false;
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == 0 || c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            if (!inRun)
+                out += kReplacement;
+            inRun = true;
+            ++p;
+            continue;
+        }
+        const char* next = g_utf8_next_char(p);
+        out.append(p, next);
+        p = next;
+        inRun = false;
+    }
+    return out;
+}
 
 // The length of `bytes` without a UTF-8 sequence that the end cut off.
 size_t WholeUtf8Length(const std::string& bytes)
@@ -53,14 +81,21 @@ wxString StoreText::Decode(const std::string& whole, Source* source, bool cutSho
             from = Source::ShiftJis;
         } else {
             from = Source::Undecodable;
-            gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-            text = wxString::FromUTF8(valid);
-            g_free(valid);
+            text = wxString::FromUTF8(Sanitized(bytes));
         }
     }
     // GTK's text buffer ends a text at its first NUL.
     if (text.find(wxUniChar(0)) != wxString::npos) {
-        text.Replace(wxString(wxUniChar(0)), wxString(wxUniChar(0xFFFD)));
+        wxString clean;
+        clean.reserve(text.length());
+        bool inRun = false;
+        for (const wxUniChar c : text) {
+            if (c == 0 && inRun)
+                continue;
+            inRun = c == 0;
+            clean += inRun ? wxUniChar(0xFFFD) : c;
+        }
+        text = clean;
         from = Source::Undecodable;
     }
     if (source)

@@ -49,9 +49,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     // Hidden until there is something to say; neither asks anything.
-    _saveWarning = new wxInfoBar(panel);
+    _saveWarning = new wxInfoBarGeneric(panel);
+    _saveWarning->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
     column->Add(_saveWarning, 0, wxEXPAND);
-    _storeNotice = new wxInfoBar(panel);
+    _storeNotice = new wxInfoBarGeneric(panel);
+    _storeNotice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
     column->Add(_storeNotice, 0, wxEXPAND);
 
     auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
@@ -123,12 +125,18 @@ void MyFrame::_shutDown()
 
 void MyFrame::ShowSaveWarning(const wxString& folder, const wxString& reason)
 {
-    _saveWarning->ShowMessage(wxString::Format(Labels::kSaveFailed, folder, reason),
-                              wxICON_WARNING);
-    // Saving fails for as long as the warning stands; it is not dismissed.
-    _saveWarning->RemoveButton(wxID_CLOSE);
+    const wxString text = wxString::Format(Labels::kSaveFailed, folder, reason);
+    if (_saveWarning->IsShown() && text == _saveWarningText)
+        return;
+    const bool first = !_saveWarning->IsShown() && _saveWarningText.empty();
+    _saveWarningText = text;
+    _saveWarning->ShowMessage(text, wxICON_WARNING);
     _makeRoomForNotices();
-    if (!IsShown())
+    // GTK gives the bar its final height a little later.
+    CallAfter([this] { _makeRoomForNotices(); });
+    // Brought into view once; a user who hides the palette again still sees
+    // the warning whenever he shows it.
+    if (first && !IsShown())
         Show(true);
 }
 
@@ -145,6 +153,7 @@ void MyFrame::_makeRoomForNotices()
 
 void MyFrame::ClearSaveWarning()
 {
+    _saveWarningText.clear();
     if (_saveWarning->IsShown())
         _saveWarning->Dismiss();
 }
@@ -158,6 +167,7 @@ void MyFrame::ShowStoreNotice(const wxString& lines)
 {
     _storeNotice->ShowMessage(wxString(Labels::kStoreNotice) + "\n" + lines, wxICON_INFORMATION);
     _makeRoomForNotices();
+    CallAfter([this] { _makeRoomForNotices(); });
 }
 
 bool MyFrame::HasStoreNotice() const

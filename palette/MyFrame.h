@@ -9,7 +9,7 @@
 
 class MyTreeCtrl;
 class wxButton;
-class wxInfoBar;
+class wxInfoBarGeneric;
 
 class MyFrame : public wxFrame
 {
@@ -58,8 +58,9 @@ private:
 
     MyTreeCtrl* treeCtrl = nullptr;
     wxButton* createButton = nullptr;
-    wxInfoBar* _saveWarning = nullptr;
-    wxInfoBar* _storeNotice = nullptr;
+    wxInfoBarGeneric* _saveWarning = nullptr;
+    wxString _saveWarningText;
+    wxInfoBarGeneric* _storeNotice = nullptr;
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
     bool _closingForEnd = false;

@@ -360,12 +360,16 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
         {kShiftJisNote + "\r\n" + kShiftJisNote,
          wxString::FromUTF8(kJapaneseNote) + "\n" + wxString::FromUTF8(kJapaneseNote),
          StoreText::Source::ShiftJis, false},
+        // A run of bad bytes or NULs is one mark: a text control would end
+        // the text at the first NUL, and takes minutes for a long line of
+        // marks.
         {"ok\xff\xfe"
-         "end",
-         "ok" + replacement + replacement + "end", StoreText::Source::Undecodable, false},
-        // A text control would end the text at the first NUL.
-        {std::string("ab\0cd\0", 6), "ab" + replacement + "cd" + replacement,
+         "end\x80",
+         "ok" + replacement + "end" + replacement, StoreText::Source::Undecodable, false},
+        {std::string("ab\0cd\0\0\0", 8), "ab" + replacement + "cd" + replacement,
          StoreText::Source::Undecodable, false},
+        {std::string("\xff\0\0\xfe\0x", 6), replacement + "x", StoreText::Source::Undecodable,
+         false},
         // The read stopped inside a character: the piece is left out.
         {"x\xe6\x97", "x", StoreText::Source::Utf8, true},
         {std::string(kJapaneseNote), wxString::FromUTF8(kJapaneseNote), StoreText::Source::Utf8,
@@ -680,13 +684,14 @@ TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
     WriteBytes(folder.File("settings.txt"), "TagCount=4\r\n");
     const std::string withNul("K0\0secret", 9);
     WriteBytes(folder.File("Tag0.txt"), withNul);
-    // Two gigabytes that take no disk: a note gets its beginning, and the
-    // whole file is kept without a copy.
+    // Two gigabytes, of which all but the lines at the start take no disk:
+    // a note gets its beginning, and the whole file is kept without a copy.
     {
-        const int fd = open(folder.File("Tag1.txt").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, 2LL * 1024 * 1024 * 1024), 0);
-        close(fd);
+        std::string lines = "K1\r\n";
+        while (lines.size() < 2 * NoteStore::kMaxTextBytes)
+            lines += "a line of a long note\r\n";
+        WriteBytes(folder.File("Tag1.txt"), lines);
+        ASSERT_EQ(truncate(folder.File("Tag1.txt").c_str(), 2LL * 1024 * 1024 * 1024), 0);
     }
     mkfifo(folder.File("Tag2.txt").c_str(), 0600);
     TempFolder elsewhere;
@@ -698,7 +703,9 @@ TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
     const LoadedStore loaded = store.Load();
     ASSERT_EQ(loaded.texts.size(), 4u);
     EXPECT_EQ(loaded.texts[0], "K0" + wxString(wxUniChar(0xFFFD)) + "secret");
-    EXPECT_EQ(loaded.texts[1].length(), NoteStore::kMaxTextBytes);
+    EXPECT_TRUE(loaded.texts[1].StartsWith("K1\na line of a long note\n"));
+    EXPECT_GT(loaded.texts[1].length(), NoteStore::kMaxTextBytes / 2);
+    EXPECT_LE(loaded.texts[1].length(), NoteStore::kMaxTextBytes);
     EXPECT_TRUE(loaded.texts[2].empty());
     EXPECT_EQ(Utf8(loaded.texts[3]), "K3 through a link");
     std::multiset<StoreProblem::Kind> kinds;

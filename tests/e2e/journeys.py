@@ -80,9 +80,10 @@ class Journey:
         leader)."""
         (self.groups if group else self.procs).append(proc)
 
-    def program(self, notes_dir, runtime_dir, env=None):
+    def program(self, notes_dir, runtime_dir, env=None, wrapper=None):
         self._runs += 1
-        return Program(self, notes_dir, runtime_dir, env, "mokurenp-%d" % self._runs).start()
+        return Program(self, notes_dir, runtime_dir, env, "mokurenp-%d" % self._runs,
+                       wrapper).start()
 
     def shot(self, label):
         self._shots += 1
@@ -559,8 +560,11 @@ JOURNEYS = [
 ]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+def main(journeys=None, description=None):
+    """Runs `journeys` (name, function) pairs, each in a Journey of its own;
+    the command line chooses among them."""
+    journeys = JOURNEYS if journeys is None else journeys
+    parser = argparse.ArgumentParser(description=description or __doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--logs", required=True)
     parser.add_argument("--only", nargs="*", default=None)
@@ -580,7 +584,7 @@ def main():
     width, height = screen_size()
     hands = Hands((width - 3, height // 2))
 
-    chosen = [(n, f) for n, f in JOURNEYS if args.only is None or n in args.only]
+    chosen = [(n, f) for n, f in journeys if args.only is None or n in args.only]
     passed = failed = 0
     tray = None
     try:

@@ -24,8 +24,10 @@ class Program:
     """One run of the program. Every run is registered with the journey,
     which kills what is still alive at its end."""
 
-    def __init__(self, journey, notes_dir, runtime_dir, env=None, label="mokurenp"):
+    def __init__(self, journey, notes_dir, runtime_dir, env=None, label="mokurenp", wrapper=None):
         self.journey = journey
+        # A command that runs the program (another user's identity, say).
+        self.wrapper = wrapper or []
         self.notes_dir = notes_dir
         self.runtime_dir = runtime_dir
         self.extra_env = env or {}
@@ -44,7 +46,8 @@ class Program:
         env.update(self.extra_env)
         self.stderr_path = self.journey.log_file(self.label + ".stderr")
         with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen([self.journey.exe], cwd=str(self.notes_dir), env=env,
+            self.proc = subprocess.Popen(self.wrapper + [self.journey.exe], cwd=str(self.notes_dir),
+                                         env=env,
                                          stdin=subprocess.DEVNULL, stdout=err, stderr=err)
         self.journey.own(self.proc)
         return self
