@@ -433,14 +433,15 @@ def journey_deleted_note_leaves_no_text(j):
     """The text of a note deleted in this run is nowhere in the folder once
     saved; a file that was stale before the start stays."""
     notes_dir = j.folder("notes")
+    # The last of the three, so that no other note's text takes its file.
     write_store(notes_dir, (40, 40), [free_note(100, 200, 300, 200),
                                       free_note(500, 200, 300, 200),
                                       free_note(900, 200, 300, 200)],
-                ["keep one", "password 1234", "keep two"])
+                ["keep one", "keep two", "password 1234"])
     write_bytes(os.path.join(notes_dir, "Tag7.txt"), b"stale from before")
     p = j.program(notes_dir, j.folder("run"))
     expect_equal(p.wait_ready(), 3, "notes at the start")
-    victim = [n for n in p.settled_notes(3, "the three notes") if n.x == 500][0]
+    victim = [n for n in p.settled_notes(3, "the three notes") if n.x == 900][0]
     open_menu_item(j, p, strip_point(victim), 1, 2)
     box = delete_dialog(j, p)
     j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
