@@ -196,6 +196,13 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const 
         NoteRecord& r = notes[k];
         r.x = Clamp(ReadInt(config, NoteKey(i, Key::kX), d.x), -kMaxCoord, kMaxCoord);
         r.y = Clamp(ReadInt(config, NoteKey(i, Key::kY), d.y), -kMaxCoord, kMaxCoord);
+        std::string unused;
+        if (count.recovered && !config.Get(NoteKey(i, Key::kX), &unused) &&
+            !config.Get(NoteKey(i, Key::kY), &unused)) {
+            // Notes found by their texts alone are fanned out, so that each
+            // can be seen.
+            r.x = r.y = kRecoveredStep * (1 + static_cast<int>(k) % 20);
+        }
         r.w = Clamp(ReadInt(config, NoteKey(i, Key::kW), d.w), kMinWidth, kMaxExtent);
         r.h = Clamp(ReadInt(config, NoteKey(i, Key::kH), d.h), kMinHeight, kMaxExtent);
         r.clipHeight =

@@ -68,6 +68,8 @@ public:
     static constexpr int kMaxExtent = 16000;
     // How much of a note brought back from outside every display shows.
     static constexpr int kVisibleReach = 60;
+    // How far apart notes that were recovered without a place are put.
+    static constexpr int kRecoveredStep = 30;
 
     // A decimal integer: an optional minus sign and digits, nothing else,
     // within the range of int.

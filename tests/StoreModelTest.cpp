@@ -266,14 +266,20 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
         EXPECT_EQ(count.recovered, c.recovered) << c.settings;
         EXPECT_EQ(count.claimed, c.claimed) << c.settings;
     }
-    // Recovered notes keep their nesting across the gaps.
+    // Recovered notes keep their nesting across the gaps; those without a
+    // place are fanned out instead of stacked.
     const SettingsFile settings = Settings("Tag3.parent=9\nTag9.x=40\nTag9.parent=3");
     const std::vector<NoteRecord> notes =
-        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {}));
-    ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0].parent, 1);
-    EXPECT_EQ(notes[1].parent, 0);
-    EXPECT_EQ(notes[1].x, 40);
+        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {1, 5}));
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(notes[1].parent, 3);
+    EXPECT_EQ(notes[3].parent, 1);
+    EXPECT_EQ(notes[3].x, 40);
+    EXPECT_EQ(notes[3].y, 0);
+    std::set<std::pair<int, int>> places;
+    for (size_t k = 0; k < 3; ++k)
+        places.insert({notes[k].x, notes[k].y});
+    EXPECT_EQ(places.size(), 3u);
 }
 
 TEST(StoreModelTest, MissingEntriesGiveTheDefaultNote)
