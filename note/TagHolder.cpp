@@ -39,23 +39,28 @@ bool IsMappedWindow(const wxWindow* win)
     return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget);
 }
 
-// GTK hands a position set before mapping to the window manager as the
-// user's choice; the toolkit skips the call when the position did not change.
-void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
-{
-    gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
-}
 #else
 bool IsMappedWindow(const wxWindow* win)
 {
     return win->IsShownOnScreen();
 }
+#endif
+} // namespace
+
+#ifdef __WXGTK__
+void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
+{
+    // GTK hands a position set before mapping to the window manager as the
+    // user's choice; the toolkit skips the call when the position did not
+    // change.
+    gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
+}
+#else
 void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
 {
     win->Move(pos);
 }
 #endif
-} // namespace
 
 void TagHolder::ShowInPlace()
 {

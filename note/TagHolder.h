@@ -6,6 +6,12 @@
 #include <wx/frame.h>
 
 class Tag;
+class wxTopLevelWindow;
+
+// Makes the window manager put `win` at `pos` when it next maps the window,
+// instead of placing it itself (openbox puts a window it maps for the
+// second time where it likes).
+void PinPosition(wxTopLevelWindow* win, const wxPoint& pos);
 
 class TagHolder : public wxFrame
 {

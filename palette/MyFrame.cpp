@@ -7,10 +7,12 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/utils.h>
 
 #include "app/Labels.h"
 #include "app/ids.h"
 #include "note/Tag.h"
+#include "note/TagHolder.h"
 #include "palette/MyTreeCtrl.h"
 #include "res/Images.h"
 
@@ -44,6 +46,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
               wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER | wxCLOSE_BOX)
 {
     SetIcons(LoadAppIconBundle());
+    _placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { _checkPlace(); });
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -73,6 +76,29 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 }
 
 MyFrame::~MyFrame() = default;
+
+void MyFrame::_checkPlace()
+{
+    if (--_placeChecks <= 0 || !IsShown())
+        _placeTimer.Stop();
+    if (IsShown() && GetPosition() != _wantedPlace && !wxGetMouseState().LeftIsDown())
+        Move(_wantedPlace);
+}
+
+bool MyFrame::Show(bool show)
+{
+    if (!show || IsShown())
+        return wxFrame::Show(show);
+    _wantedPlace = GetPosition();
+    PinPosition(this, _wantedPlace);
+    const bool changed = wxFrame::Show(true);
+    // A palette given its size before its first showing is put at the
+    // screen's corner once the window manager has framed it (seen with
+    // openbox): for a moment it is put back, unless the user drags it.
+    _placeChecks = kPlaceChecks;
+    _placeTimer.Start(kPlaceCheckMs);
+    return changed;
+}
 
 void MyFrame::OnButtonCreateTag(wxCommandEvent&)
 {

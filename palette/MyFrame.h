@@ -4,6 +4,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <functional>
 
@@ -17,6 +18,10 @@ public:
     // The palette is created hidden; the caller shows it.
     MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MyFrame() override;
+
+    // Showing puts the palette where it was (or where the settings said),
+    // not where the window manager would place a window it maps.
+    bool Show(bool show = true) override;
 
     MyTreeCtrl* GetTree() const { return treeCtrl; }
     wxButton* GetCreateButton() const { return createButton; }
@@ -54,6 +59,7 @@ private:
 
     // Closes every note.
     void _shutDown();
+    void _checkPlace();
     void _makeRoomForNotices();
 
     MyTreeCtrl* treeCtrl = nullptr;
@@ -64,6 +70,12 @@ private:
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
     bool _closingForEnd = false;
+    // Where the palette is to come up, and how long that is watched.
+    static constexpr int kPlaceCheckMs = 100;
+    static constexpr int kPlaceChecks = 15;
+    wxPoint _wantedPlace;
+    int _placeChecks = 0;
+    wxTimer _placeTimer;
     std::function<void()> _endSession;
 
     wxDECLARE_EVENT_TABLE();

@@ -344,6 +344,30 @@ TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
     }
 }
 
+// Stored hidden and shown later from the tray, or hidden and shown again: the
+// palette comes up where it was, and that is what it reports.
+TEST(PalettePlace, ShownLateOrAgainItComesUpWhereItWas)
+{
+    wxWeakRef<MyFrame> frame(new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize));
+    // As the start applies the settings: place, then size.
+    frame->Move(600, 300);
+    frame->SetSize(wxDefaultCoord, wxDefaultCoord, 300, 400, wxSIZE_USE_EXISTING);
+    wxtest::PumpFor(200);
+    for (int round = 0; round < 2; ++round) {
+        frame->Show(true);
+        ASSERT_TRUE(WaitFor([&] { return frame->IsShownOnScreen(); }));
+        // The window manager frames it and reports where it put it.
+        wxtest::PumpFor(2000);
+        EXPECT_EQ(frame->GetPosition(), wxPoint(600, 300)) << "round " << round;
+        EXPECT_GE(RealPosition(frame).x, 600) << "round " << round;
+        EXPECT_GE(RealPosition(frame).y, 300) << "round " << round;
+        frame->Show(false);
+        wxtest::PumpFor(200);
+    }
+    frame->Destroy();
+    Pump();
+}
+
 class NoTrayIcon : public wxExpectDismissableModal<wxGenericMessageDialog>
 {
 public:
