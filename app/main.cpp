@@ -1,11 +1,21 @@
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/MyApp.h"
 #include "app/SessionEnd.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
 namespace {
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
 // Notes need absolute window positions, which GTK has on X11 only: under a
 // Wayland session the program runs through XWayland, unless the user chose
 // a backend himself.
@@ -23,7 +33,30 @@ int main(int argc, char** argv)
     // Before anything else: a signal to end must never kill the process
     // by its default action while notes are in memory.
     SessionEnd::InstallSignalHandlers();
+
+    switch (CommandLine::Decide(std::vector<std::string>(argv + 1, argv + argc))) {
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::Usage().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(CommandLine::VersionLine().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Wrong:
+        std::fputs(CommandLine::Usage().c_str(), stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     SelectX11Backend();
+    if (Env("GDK_BACKEND") == "x11") {
+        const std::string problem =
+            CommandLine::DisplayProblem(Env("DISPLAY"), Env("WAYLAND_DISPLAY"));
+        if (!problem.empty()) {
+            std::fprintf(stderr, "mokurenp: %s\n", problem.c_str());
+            return 1;
+        }
+    }
     const int status = wxEntry(argc, argv);
     if (MyApp::SteppedAside())
         return 0;

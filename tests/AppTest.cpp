@@ -45,13 +45,14 @@ struct Folders
 };
 
 // Runs the program in the notes folder and answers its exit status; what it
-// printed lands in run/out.txt.
-int RunProgram(const Folders& f, const std::string& args)
+// printed lands in run/out.txt and run/err.txt.
+int RunProgram(const Folders& f, const std::string& args, const std::string& env = "")
 {
+    const std::string run = std::string(f.run.utf8_str());
     const std::string command = "cd '" + std::string(f.work.utf8_str()) +
-                                "' && XDG_RUNTIME_DIR='" + std::string(f.run.utf8_str()) +
-                                "' timeout 30 '" MOKURENP_EXE "' " + args + " > '" +
-                                std::string(f.run.utf8_str()) + "/out.txt' 2>&1";
+                                "' && XDG_RUNTIME_DIR='" + run + "' " + env +
+                                " timeout 30 '" MOKURENP_EXE "' " + args + " > '" + run +
+                                "/out.txt' 2> '" + run + "/err.txt'";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -106,13 +107,46 @@ void Stop(pid_t pid)
 
 } // namespace
 
-TEST(Program, AnyArgumentButTheSwitchGivesTheUsageAndFails)
+TEST(Program, CommandLineAnswersAsUsersExpect)
 {
     Folders f;
-    for (const char* args : {"foo", "-bogus", "--help"}) {
-        SCOPED_TRACE(args);
-        EXPECT_NE(RunProgram(f, args), 0);
-        EXPECT_NE(ReadFile(f.run + "/out.txt").find("Usage"), std::string::npos);
+    struct Case
+    {
+        const char* args;
+        const char* env;
+        bool ok;
+        const char* out; // on standard output, or null
+        const char* err; // on standard error, or null
+    };
+    const std::string version = wxString::Format("mokurenp %d.%d (build %d)\n", MOKURENP_VERSION_MAJOR,
+                                                 MOKURENP_VERSION_MINOR, MOKURENP_BUILD)
+                                    .ToStdString();
+    const Case cases[] = {
+        // No display is needed to ask.
+        {"--help", "DISPLAY=", true, "Usage: mokurenp", nullptr},
+        {"-logwindow --help", "", true, "Usage: mokurenp", nullptr},
+        {"--version", "DISPLAY=", true, version.c_str(), nullptr},
+        {"foo", "", false, nullptr, "Usage: mokurenp"},
+        {"-bogus", "", false, nullptr, "Usage: mokurenp"},
+        {"-logwindow extra", "", false, nullptr, "Usage: mokurenp"},
+        // A Wayland session without XWayland is told so, not a toolkit error.
+        {"", "DISPLAY= WAYLAND_DISPLAY=wayland-0", false, nullptr, "XWayland"},
+        {"", "DISPLAY= WAYLAND_DISPLAY=", false, nullptr, "no X server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " with " + c.env);
+        const int status = RunProgram(f, c.args, c.env);
+        EXPECT_EQ(status == 0, c.ok) << status;
+        const std::string out = ReadFile(f.run + "/out.txt");
+        const std::string err = ReadFile(f.run + "/err.txt");
+        if (c.out) {
+            EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
+        } else {
+            EXPECT_EQ(out, "");
+        }
+        if (c.err) {
+            EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        }
     }
     EXPECT_FALSE(wxFileExists(f.work + "/settings.txt"));
 }

@@ -94,4 +94,13 @@ env HOME="$home" XDG_DATA_HOME="$data2" DISPLAY=:0 MOKURENP_TEST_REPORT="$report
 [[ "$(cat "$data2/mokurenp/doc/help.htm")" == mine ]] || fail "the launcher replaced the user's doc folder"
 [[ "$(cat "$data2/mokurenp/settings.txt")" == "a note" ]] || fail "the launcher changed settings.txt"
 
+# A Wayland session without XWayland is told what is missing; asking for the
+# version needs no display at all.
+out="$(env -u DISPLAY HOME="$home" WAYLAND_DISPLAY=wayland-0 MOKURENP_TEST_REPORT="$report" \
+    "$launcher" 2>&1)" && fail "the launcher started without an X server"
+[[ "$out" == *XWayland* ]] || fail "without an X server the launcher said: $out"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" MOKURENP_TEST_REPORT="$report" \
+    "$launcher" --version || fail "the launcher refused --version without a display"
+[[ "$(sed -n 2p "$report")" == "[--version]" ]] || fail "--version reached the program as: $(cat "$report")"
+
 echo "install test passed"
