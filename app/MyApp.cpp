@@ -54,9 +54,16 @@ bool MyApp::OnInit()
     const wxString instanceName = InstanceName();
     instanceChecker = new InstanceLock;
     if (!instanceChecker->Acquire(instanceName)) {
+        // A start from the desktop's menu while the palette is hidden must
+        // not look as if nothing happened: the running instance shows it.
+        instanceChecker->AskToShow(kAskToShowMs);
         _steppedAside = true;
         return false;
     }
+    instanceChecker->Listen([] {
+        if (auto* palette = wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr)
+            palette->ShowAndRaise();
+    });
 
     if (!wxApp::OnInit())
         return false;

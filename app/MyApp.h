@@ -45,6 +45,8 @@ public:
     wxString InstanceName() const;
 
 private:
+    // How long a second start waits for the running instance to answer.
+    static constexpr int kAskToShowMs = 1000;
     // The palette's warning while saving fails.
     static void OnSaveStatus(const wxString& folder, const wxString& failure);
     void ReportReadyWhenIdle();

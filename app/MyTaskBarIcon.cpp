@@ -86,13 +86,8 @@ wxMenu* MyTaskBarIcon::CreatePopupMenu()
 
 void MyTaskBarIcon::_showPanel()
 {
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    auto* palette = dynamic_cast<wxTopLevelWindow*>(top);
-    if (!palette)
-        return;
-    palette->Show(true);
-    palette->Raise();
-    palette->Iconize(false);
+    if (MyFrame* palette = Palette())
+        palette->ShowAndRaise();
 }
 
 void MyTaskBarIcon::OnLeftClick(wxTaskBarIconEvent&)

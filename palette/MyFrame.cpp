@@ -77,6 +77,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
 MyFrame::~MyFrame() = default;
 
+void MyFrame::ShowAndRaise()
+{
+    Show(true);
+    Raise();
+    Iconize(false);
+}
+
 void MyFrame::_checkPlace()
 {
     if (--_placeChecks <= 0 || !IsShown())

@@ -23,6 +23,10 @@ public:
     // not where the window manager would place a window it maps.
     bool Show(bool show = true) override;
 
+    // Shown, in front of other windows, and no longer minimised: the way
+    // back from the tray and from a second start.
+    void ShowAndRaise();
+
     MyTreeCtrl* GetTree() const { return treeCtrl; }
     wxButton* GetCreateButton() const { return createButton; }
 

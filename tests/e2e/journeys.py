@@ -520,26 +520,46 @@ def journey_input_method(j):
 
 def journey_second_instance(j):
     """A second start under the same user and runtime folder steps aside at
-    once, without a window; the first goes on."""
+    once, without a window of its own, and brings the first instance's
+    hidden palette forward; the first goes on. A first instance that does
+    not answer holds the second up for about a second at the most."""
     first_dir = j.folder("first")
     second_dir = j.folder("second")
     run_dir = j.folder("run")
+    write_store(first_dir, (300, 250), [], [], show_palette=False)
     p = j.program(first_dir, run_dir)
     expect_equal(p.wait_ready(), 0, "notes at the first start")
-    palette = p.palette()
-    expect(palette is not None, "the first instance shows no palette")
+    expect(p.palette() is None, "the palette is shown though stored as hidden")
 
-    q = j.program(second_dir, run_dir)
-    seen = set()
+    def second_start():
+        q = j.program(second_dir, run_dir)
+        seen = set()
 
-    def ended():
-        seen.update(w.wid for w in q.windows())
-        return q.proc.poll() is not None
-    wait_for(ended, j.timeout, "the second instance to exit")
-    expect_equal(q.proc.returncode, 0, "the second instance's exit status")
-    expect_equal(seen, set(), "windows of the second instance")
-    expect("ready" not in q.stderr(), "the second instance started up: %r" % q.stderr())
-    expect_equal(os.listdir(second_dir), [], "files the second instance wrote")
+        def ended():
+            seen.update(w.wid for w in q.windows())
+            return q.proc.poll() is not None
+        started = time.monotonic()
+        wait_for(ended, j.timeout, "the second instance to exit")
+        expect_equal(q.proc.returncode, 0, "the second instance's exit status")
+        expect_equal(seen, set(), "windows of the second instance")
+        expect("ready" not in q.stderr(), "the second instance started up: %r" % q.stderr())
+        expect_equal(os.listdir(second_dir), [], "files the second instance wrote")
+        return time.monotonic() - started
+
+    second_start()
+    palette = wait_for(p.palette, j.timeout, "the first instance's palette after a second start")
+    # Where it was stored (the window's inside, within the window manager's
+    # frame).
+    expect(300 <= palette.x < 320 and 250 <= palette.y < 300,
+           "the palette came up at %r, not at its stored place (300, 250)" % (palette.rect,))
+
+    # Stopped, the first instance cannot answer; the second gives up.
+    p.proc.send_signal(signal.SIGSTOP)
+    try:
+        took = second_start()
+    finally:
+        p.proc.send_signal(signal.SIGCONT)
+    expect(took < 10, "a second start waited %.1f s for a first that does not answer" % took)
 
     expect(p.alive(), "the first instance ended when the second started")
     expect_equal(p.palette().rect, palette.rect, "the first instance's palette")
