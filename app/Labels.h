@@ -21,6 +21,7 @@ inline constexpr const wchar_t* kTrayRestore = L"パレットウィンドウ表�
 inline constexpr const wchar_t* kTrayExit = L"終了(&E)";
 inline constexpr const wchar_t* kTrayHelp = L"ヘルプ(&H)";
 inline constexpr const wchar_t* kTrayAbout = L"本ソフトについて(&A)";
+inline constexpr const wchar_t* kTrayAutostart = L"ログイン時に起動(&L)";
 inline constexpr const wchar_t* kAboutCaption = L"本ソフトについて";
 // Filled with the major and minor version and the build number.
 inline constexpr const wchar_t* kAboutVersion = L"バージョン: %d.%d (build %d)\n";

@@ -6,8 +6,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "app/Autostart.h"
 #include "app/Labels.h"
 #include "app/Version.h"
 #include "app/ids.h"
@@ -22,6 +24,7 @@ wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
     EVT_MENU(CMD_EXIT, MyTaskBarIcon::OnMenuExit)
     EVT_MENU(CMD_ABOUT, MyTaskBarIcon::OnMenuAbout)
     EVT_MENU(CMD_HELP, MyTaskBarIcon::OnMenuHelp)
+    EVT_MENU(CMD_AUTOSTART, MyTaskBarIcon::OnMenuAutostart)
     // GTK reports a left click on the icon as a press (its "activate"),
     // other desktops as a release; either brings the palette back.
     EVT_TASKBAR_LEFT_DOWN(MyTaskBarIcon::OnLeftClick)
@@ -81,6 +84,9 @@ wxMenu* MyTaskBarIcon::CreatePopupMenu()
     menu->AppendSeparator();
     menu->Append(CMD_HELP, Labels::kTrayHelp);
     menu->Append(CMD_ABOUT, Labels::kTrayAbout);
+    menu->AppendSeparator();
+    menu->AppendCheckItem(CMD_AUTOSTART, Labels::kTrayAutostart);
+    menu->Check(CMD_AUTOSTART, Autostart::IsOn());
     return menu;
 }
 
@@ -117,4 +123,24 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
     // A missing page or browser is not reported.
     wxLogNull quiet;
     wxLaunchDefaultBrowser(HelpPageUrl());
+}
+
+void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
+{
+    std::string error;
+    bool done;
+    if (Autostart::IsOn()) {
+        done = Autostart::TurnOff(&error);
+    } else {
+        // The launcher that started the program sets up the notes folder
+        // as at any start; without one, the program starts in this folder.
+        wxString launcher;
+        const bool viaLauncher = wxGetEnv("MOKURENP_LAUNCHER", &launcher) && !launcher.empty();
+        const std::string command(
+            (viaLauncher ? launcher : wxStandardPaths::Get().GetExecutablePath()).fn_str());
+        done = Autostart::TurnOn(command, viaLauncher ? std::string() : std::string(wxGetCwd().fn_str()),
+                                 &error);
+    }
+    if (!done)
+        wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);
 }

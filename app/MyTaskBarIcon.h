@@ -35,6 +35,7 @@ private:
     void OnMenuExit(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
     void OnMenuHelp(wxCommandEvent& event);
+    void OnMenuAutostart(wxCommandEvent& event);
 
     wxDECLARE_EVENT_TABLE();
 };

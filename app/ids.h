@@ -35,6 +35,7 @@ enum
     CMD_EXIT = 10002,
     CMD_ABOUT = 10003,
     CMD_HELP = 10004,
+    CMD_AUTOSTART = 10005,
 };
 
 class wxWindow;

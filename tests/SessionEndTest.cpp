@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/Autostart.h"
 #include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
 #include "app/SessionEnd.h"
@@ -121,6 +122,17 @@ private:
     wxTimer _timer;
 };
 
+// A text file, line by line.
+std::string Slurp(const wxString& path)
+{
+    wxTextFile f(path);
+    std::string s;
+    if (f.Open())
+        for (size_t i = 0; i < f.GetLineCount(); ++i)
+            s += f[i].utf8_string() + "\n";
+    return s;
+}
+
 class OpenMenu : public MyTaskBarIcon
 {
 public:
@@ -160,7 +172,9 @@ TEST_F(TrayTest, MenuEntriesInOrder)
                               {CMD_EXIT, Labels::kTrayExit},
                               {wxID_SEPARATOR, nullptr},
                               {CMD_HELP, Labels::kTrayHelp},
-                              {CMD_ABOUT, Labels::kTrayAbout}};
+                              {CMD_ABOUT, Labels::kTrayAbout},
+                              {wxID_SEPARATOR, nullptr},
+                              {CMD_AUTOSTART, Labels::kTrayAutostart}};
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const wxMenuItem* item = menu->FindItemByPosition(i);
@@ -224,6 +238,56 @@ TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
     EXPECT_TRUE(hiddenSaved);
 }
 
+// The check item writes the autostart entry in the user's configuration
+// folder, and takes it away again; its mark shows whether it is there.
+TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.IsUp());
+    wxtest::TempWorkDir dir;
+    const wxString config = dir.Path() + "/config folder";
+    wxString oldConfig;
+    const bool hadConfig = wxGetEnv("XDG_CONFIG_HOME", &oldConfig);
+    wxSetEnv("XDG_CONFIG_HOME", config);
+    wxSetEnv("MOKURENP_LAUNCHER", "/opt/mokurenp/bin/mokurenp");
+    const wxString entry = config + "/autostart/mokurenp.desktop";
+
+    OpenMenu icon;
+    ASSERT_TRUE(icon.Install());
+    const wxPoint at = SettledTrayIcon();
+    ASSERT_NE(at, wxDefaultPosition);
+    for (const bool on : {true, false}) {
+        std::unique_ptr<wxMenu> menu(icon.CreatePopupMenu());
+        EXPECT_EQ(menu->IsChecked(CMD_AUTOSTART), !on);
+        // Show the palette, exit, help, about, start at login.
+        MenuChooser chooser(5);
+        Click(at, wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(WaitFor([&] { return wxFileExists(entry) == on; }));
+        if (on) {
+            EXPECT_NE(Slurp(entry).find("\nExec=/opt/mokurenp/bin/mokurenp\n"), std::string::npos)
+                << Slurp(entry);
+        }
+    }
+    // The entry as the desktop reads it: the launcher, quoted where the
+    // rules want it; without a launcher, the program in its folder.
+    const std::pair<const char*, const char*> execs[] = {
+        {"/opt/もくれんぷ/bin/mokurenp", "Exec=/opt/もくれんぷ/bin/mokurenp\n"},
+        {"/a b/c$d\\e%", "Exec=\"/a b/c\\\\$d\\\\\\\\e%%\"\n"},
+    };
+    for (const auto& [command, line] : execs) {
+        const std::string text = Autostart::EntryText(command, "");
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find("Path="), std::string::npos);
+    }
+    EXPECT_NE(Autostart::EntryText("/x/mokurenp", "/notes").find("Path=/notes\n"), std::string::npos);
+
+    wxUnsetEnv("MOKURENP_LAUNCHER");
+    if (hadConfig)
+        wxSetEnv("XDG_CONFIG_HOME", oldConfig);
+    else
+        wxUnsetEnv("XDG_CONFIG_HOME");
+}
+
 class AboutBox : public wxExpectModal<wxMessageDialog>
 {
 public:
@@ -254,17 +318,6 @@ TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
             wxtest::PumpFor(600);
         },
         AboutBox());
-}
-
-// The program as a process under this X server.
-std::string Slurp(const wxString& path)
-{
-    wxTextFile f(path);
-    std::string s;
-    if (f.Open())
-        for (size_t i = 0; i < f.GetLineCount(); ++i)
-            s += f[i].utf8_string() + "\n";
-    return s;
 }
 
 void WriteFile(const wxString& path, const std::string& text)
