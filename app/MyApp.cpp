@@ -105,7 +105,7 @@ bool MyApp::OnInit()
     palette->Show(stored.show);
     palette->SendSizeEvent();
     if (!notice.empty())
-        palette->ShowStoreNotice(notice);
+        palette->ShowNotice(wxString(Labels::kStoreNotice) + "\n" + notice);
 
     // A signal during the load ends the program without a save: the folder
     // stays as it was, and no note is lost by a store only half built.

@@ -15,6 +15,7 @@
 #include "app/ids.h"
 #include "note/DismissibleMenu.h"
 #include "note/ModalLoops.h"
+#include "note/OpenUri.h"
 #include "palette/MyFrame.h"
 #include "res/Images.h"
 
@@ -120,9 +121,16 @@ void MyTaskBarIcon::OnMenuAbout(wxCommandEvent&)
 
 void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
 {
-    // A missing page or browser is not reported.
-    wxLogNull quiet;
-    wxLaunchDefaultBrowser(HelpPageUrl());
+    // A missing page or browser is said so (the program started in another
+    // folder than its notes folder, or on a desktop without a browser).
+    const wxFileName page = wxFileName::URLToFileName(HelpPageUrl());
+    if (!page.FileExists()) {
+        PostNotice(wxString::Format(Labels::kHelpMissing, page.GetFullPath()));
+        return;
+    }
+    wxString reason;
+    if (!OpenUri(HelpPageUrl(), &reason))
+        PostNotice(wxString::Format(Labels::kCannotOpen, page.GetFullPath(), reason));
 }
 
 void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)

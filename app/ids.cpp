@@ -9,6 +9,7 @@ wxDEFINE_EVENT(wxEVT_MY_TAG_HIDE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_TAG_REPARENTED, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_TAG_UPDATETEXT, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_FLASH, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_MY_NOTICE, wxCommandEvent);
 
 void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note)
 {
@@ -22,6 +23,16 @@ void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note)
 void PostNoteEventToTop(wxEventType type, wxWindow* note)
 {
     PostNoteEvent(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, type, note);
+}
+
+void PostNotice(const wxString& text)
+{
+    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!top)
+        return;
+    wxCommandEvent event(wxEVT_MY_NOTICE, 0);
+    event.SetString(text);
+    top->GetEventHandler()->AddPendingEvent(event);
 }
 
 void ForwardNoteCommand(wxEvtHandler* note, int commandId)

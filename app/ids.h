@@ -12,6 +12,9 @@ wxDECLARE_EVENT(wxEVT_MY_TAG_HIDE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_REPARENTED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_UPDATETEXT, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_FLASH, wxCommandEvent);
+// Something the user should read, which asks nothing: its text is the
+// event's string. Goes to the palette, which shows it.
+wxDECLARE_EVENT(wxEVT_MY_NOTICE, wxCommandEvent);
 
 enum
 {
@@ -46,6 +49,9 @@ void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note);
 
 // Queues a note event to the application's top window (the palette), if any.
 void PostNoteEventToTop(wxEventType type, wxWindow* note);
+
+// Queues a notice to the palette, if any.
+void PostNotice(const wxString& text);
 
 // Passes a note command on to the note: a new menu command with the same
 // identifier and no event object, queued so that the note handles it after

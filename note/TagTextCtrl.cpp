@@ -8,7 +8,9 @@
 
 #include <utility>
 
+#include "app/Labels.h"
 #include "app/ids.h"
+#include "note/OpenUri.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -29,10 +31,10 @@ void OpenUrl(const wxString& url)
         UrlOpener()(url);
         return;
     }
-    // On GTK the toolkit asks GIO for the handler of the address's scheme
-    // and falls back to running xdg-open; either way the address reaches
-    // the browser as one argument, never through a shell.
-    wxLaunchDefaultBrowser(url);
+    // An address that no program opens is said so, not dropped.
+    wxString reason;
+    if (!OpenUri(url, &reason))
+        PostNotice(wxString::Format(Labels::kCannotOpen, url, reason));
 }
 
 // The screen point of the mouse event `event` reported by `text`.

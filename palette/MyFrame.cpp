@@ -38,6 +38,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     wx__DECLARE_EVT0(wxEVT_MY_TAG_DELETED, wxCommandEventHandler(MyFrame::OnTagDeleted))
     wx__DECLARE_EVT0(wxEVT_MY_TAG_REPARENTED, wxCommandEventHandler(MyFrame::OnTagReparented))
     wx__DECLARE_EVT0(wxEVT_MY_TAG_UPDATETEXT, wxCommandEventHandler(MyFrame::OnTagUpdateText))
+    wx__DECLARE_EVT0(wxEVT_MY_NOTICE, wxCommandEventHandler(MyFrame::OnNotice))
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -55,9 +56,9 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     _saveWarning = new wxInfoBarGeneric(panel);
     _saveWarning->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
     column->Add(_saveWarning, 0, wxEXPAND);
-    _storeNotice = new wxInfoBarGeneric(panel);
-    _storeNotice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
-    column->Add(_storeNotice, 0, wxEXPAND);
+    _notice = new wxInfoBarGeneric(panel);
+    _notice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
+    column->Add(_notice, 0, wxEXPAND);
 
     auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
     createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
@@ -196,16 +197,24 @@ bool MyFrame::HasSaveWarning() const
     return _saveWarning->IsShown();
 }
 
-void MyFrame::ShowStoreNotice(const wxString& lines)
+void MyFrame::ShowNotice(const wxString& text)
 {
-    _storeNotice->ShowMessage(wxString(Labels::kStoreNotice) + "\n" + lines, wxICON_INFORMATION);
+    _noticeText = text;
+    _notice->ShowMessage(text, wxICON_INFORMATION);
     _makeRoomForNotices();
     CallAfter([this] { _makeRoomForNotices(); });
+    if (!IsShown())
+        Show(true);
 }
 
-bool MyFrame::HasStoreNotice() const
+bool MyFrame::HasNotice() const
 {
-    return _storeNotice->IsShown();
+    return _notice->IsShown();
+}
+
+void MyFrame::OnNotice(wxCommandEvent& event)
+{
+    ShowNotice(event.GetString());
 }
 
 void MyFrame::OnTagAdded(wxCommandEvent& event)

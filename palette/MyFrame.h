@@ -48,9 +48,12 @@ public:
     void ShowSaveWarning(const wxString& folder, const wxString& reason);
     void ClearSaveWarning();
     bool HasSaveWarning() const;
-    // Problems found in the notes folder at start, one per line.
-    void ShowStoreNotice(const wxString& lines);
-    bool HasStoreNotice() const;
+    // Something the user should read, which asks nothing (problems found
+    // in the notes folder at start, a page that could not be opened); the
+    // palette is shown with it.
+    void ShowNotice(const wxString& text);
+    bool HasNotice() const;
+    wxString GetNotice() const { return _noticeText; }
 
 private:
     void OnButtonCreateTag(wxCommandEvent& event);
@@ -60,6 +63,7 @@ private:
     void OnTagDeleted(wxCommandEvent& event);
     void OnTagReparented(wxCommandEvent& event);
     void OnTagUpdateText(wxCommandEvent& event);
+    void OnNotice(wxCommandEvent& event);
 
     // Closes every note.
     void _shutDown();
@@ -70,7 +74,8 @@ private:
     wxButton* createButton = nullptr;
     wxInfoBarGeneric* _saveWarning = nullptr;
     wxString _saveWarningText;
-    wxInfoBarGeneric* _storeNotice = nullptr;
+    wxInfoBarGeneric* _notice = nullptr;
+    wxString _noticeText;
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
     bool _closingForEnd = false;

@@ -208,6 +208,21 @@ TEST_F(TrayTest, HelpPageIsInTheWorkingFolder)
     EXPECT_EQ(page.GetFullPath(), work + "/doc/help.htm");
 }
 
+// Started outside its notes folder, the program finds no help page: the
+// palette says so instead of nothing happening.
+TEST_F(TrayTest, HelpThatCannotBeFoundIsSaidSo)
+{
+    wxtest::TempWorkDir dir;
+    MyTaskBarIcon icon;
+    palette->Show(false);
+    wxCommandEvent help(wxEVT_MENU, CMD_HELP);
+    icon.ProcessEvent(help);
+    ASSERT_TRUE(WaitFor([&] { return palette->HasNotice(); }));
+    EXPECT_TRUE(palette->IsShown());
+    EXPECT_EQ(palette->GetNotice(),
+              wxString::Format(Labels::kHelpMissing, dir.Path() + "/doc/help.htm"));
+}
+
 TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
 {
     TrayHost tray;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ids.h"
+#include "app/Labels.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
@@ -444,4 +445,34 @@ TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
     EXPECT_EQ(opened, std::vector<wxString>{address});
     ASSERT_FALSE(log.Lines().empty());
     EXPECT_EQ(log.Lines().back(), line + "<LDClick> ");
+}
+
+// An address that no program opens is said so to the palette, in Japanese,
+// with the address and the reason.
+TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
+{
+    const wxString address = "file:///no/such/folder/note.zzz";
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    TagTextCtrl* text = tag->GetTextCtrl();
+    text->SetValue(address + " ");
+    Pump();
+    const wxPoint onAddress =
+        ViewToScreen(text, text->PositionToCoords(8) + wxPoint(2, text->GetCharHeight() / 2));
+    const int dclickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    EnterEditing(text);
+    wxtest::PumpFor(dclickMs + 100);
+    Click(onAddress);
+    wxtest::PumpFor(dclickMs + 100);
+    wxUIActionSimulator sim;
+    for (int i = 0; i < 2; ++i) {
+        sim.MouseDown();
+        Pump();
+        sim.MouseUp();
+        Pump();
+    }
+    ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
+    const wxString notice = recorder->Notices().front();
+    EXPECT_TRUE(notice.StartsWith(wxString::Format(Labels::kCannotOpen, address, "").BeforeFirst('(')))
+        << notice;
+    EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
 }

@@ -79,6 +79,7 @@ EventRecorder::EventRecorder() : wxFrame(nullptr, wxID_ANY, "recorder")
     Bind(wxEVT_MY_TAG_HIDE, &EventRecorder::OnNoteEvent, this);
     Bind(wxEVT_MY_TAG_REPARENTED, &EventRecorder::OnNoteEvent, this);
     Bind(wxEVT_MY_TAG_UPDATETEXT, &EventRecorder::OnNoteEvent, this);
+    Bind(wxEVT_MY_NOTICE, [this](wxCommandEvent& e) { _notices.push_back(e.GetString()); });
     wxTheApp->SetTopWindow(this);
 }
 

@@ -56,10 +56,13 @@ public:
     const std::vector<Record>& Records() const { return _records; }
     int Count(wxEventType type, const wxObject* object) const;
     void Clear() { _records.clear(); }
+    // The texts of the notices posted to it.
+    const std::vector<wxString>& Notices() const { return _notices; }
 
 private:
     void OnNoteEvent(wxCommandEvent& event);
     std::vector<Record> _records;
+    std::vector<wxString> _notices;
 };
 
 } // namespace wxtest
