@@ -27,11 +27,16 @@ void ButtonPanel::RestoreBGColor()
 void ButtonPanel::OnMouseEvent(wxMouseEvent& event)
 {
     if (event.RightUp()) {
-        TagContextMenu menu(_tag);
-        ModalLoops::PopupMenu(this, &menu, event.GetPosition());
+        PopupContextMenu(event.GetPosition());
         return;
     }
     ForwardMouseToNote(this, _tag, event);
+}
+
+void ButtonPanel::PopupContextMenu(const wxPoint& pos)
+{
+    TagContextMenu menu(_tag);
+    ModalLoops::PopupMenu(this, &menu, pos);
 }
 
 void ButtonPanel::OnCmdTag(wxCommandEvent& event)

@@ -17,6 +17,9 @@ public:
 
     // Puts the colour captured at creation back; the caller refreshes.
     void RestoreBGColor();
+    // The note's context menu, at `pos` on the strip; its commands go to
+    // the note.
+    void PopupContextMenu(const wxPoint& pos);
     const wxColour& GetOwnColour() const { return _bgColour; }
 
 private:

@@ -1,6 +1,7 @@
 #include "note/TagTextCtrl.h"
 
 #include "note/ButtonPanel.h"
+#include "note/Tag.h"
 
 #include <wx/cursor.h>
 #include <wx/log.h>
@@ -61,6 +62,7 @@ wxPoint TextAreaOffset(const wxTextCtrl* text)
 wxBEGIN_EVENT_TABLE(TagTextCtrl, wxTextCtrl)
     EVT_MOUSE_EVENTS(TagTextCtrl::OnMouseEvent)
     EVT_KILL_FOCUS(TagTextCtrl::OnKillFocus)
+    EVT_KEY_DOWN(TagTextCtrl::OnKeyDown)
     EVT_SIZE(TagTextCtrl::OnSize)
     EVT_TEXT_URL(wxID_ANY, TagTextCtrl::OnUrl)
     EVT_DROP_FILES(TagTextCtrl::OnDropFiles)
@@ -110,6 +112,19 @@ void TagTextCtrl::OnMouseEvent(wxMouseEvent& event)
     // The note drags itself by what it gets here. Not passed on, so the
     // control itself sees nothing: no caret, no selection, no scrolling.
     ForwardMouseToNote(this, _tag, event, TextAreaOffset(this));
+}
+
+void TagTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    // The menu key opens the note's menu (not GTK's own of the text), at
+    // the top of the note's strip.
+    const int key = event.GetKeyCode();
+    auto* note = dynamic_cast<Tag*>(_tag);
+    if (note && (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT))) {
+        note->GetButtonPanel()->PopupContextMenu(wxPoint(0, 0));
+        return;
+    }
+    event.Skip();
 }
 
 // Not passed on. GTK's own focus-out work (the caret stops blinking, the

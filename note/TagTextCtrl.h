@@ -26,6 +26,7 @@ public:
 private:
     void OnMouseEvent(wxMouseEvent& event);
     void OnKillFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnUrl(wxTextUrlEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);

@@ -35,6 +35,7 @@ wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
     EVT_LEFT_DCLICK(MyTreeCtrl::OnLMouseDClick)
     EVT_RIGHT_DOWN(MyTreeCtrl::OnRMouseDown)
     EVT_RIGHT_UP(MyTreeCtrl::OnRMouseUp)
+    EVT_KEY_DOWN(MyTreeCtrl::OnKeyDown)
     EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, MyTreeCtrl::OnCmdTag)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -237,15 +238,44 @@ void MyTreeCtrl::OnRMouseUp(wxMouseEvent& event)
         (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMRIGHT))) {
         trace += "wxTREE_HITTEST_ONITEMICON || wxTREE_HITTEST_ONITEMLABEL || "
                  "wxTREE_HITTEST_ONITEMRIGHT, ";
-        contextItem = item;
-        _contextTag = GetTag(item);
-        if (IsAlive(_contextTag)) {
-            TagContextMenu menu(_contextTag);
-            if (!ModalLoops::PopupMenu(this, &menu, event.GetPosition()))
-                return;
-        }
+        if (!_popupMenuFor(item, event.GetPosition()))
+            return;
     }
     Trace("OnRMouseUp:" + trace);
+}
+
+bool MyTreeCtrl::_popupMenuFor(const wxTreeItemId& item, const wxPoint& pos)
+{
+    _contextTag = GetTag(item);
+    if (!IsAlive(_contextTag))
+        return true;
+    TagContextMenu menu(_contextTag);
+    return ModalLoops::PopupMenu(this, &menu, pos);
+}
+
+void MyTreeCtrl::OnKeyDown(wxKeyEvent& event)
+{
+    // The keyboard reaches what the mouse does, on the item with the focus.
+    const wxTreeItemId item = GetFocusedItem();
+    Tag* tag = item.IsOk() ? GetTag(item) : nullptr;
+    const int key = event.GetKeyCode();
+    const bool menuKey = key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if (!IsAlive(tag) || !(key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE ||
+                           key == WXK_DELETE || menuKey)) {
+        event.Skip();
+        return;
+    }
+    if (menuKey) {
+        wxRect rect;
+        GetBoundingRect(item, rect, true);
+        _popupMenuFor(item, rect.GetBottomLeft());
+    } else if (key == WXK_DELETE) {
+        // The note asks, as its menu's delete does.
+        ForwardNoteCommand(tag, CMD_DELETE_TAG);
+    } else {
+        tag->Flash();
+        _bringForward(item);
+    }
 }
 
 void MyTreeCtrl::OnCmdTag(wxCommandEvent& event)

@@ -66,10 +66,13 @@ private:
     void OnRMouseDown(wxMouseEvent& event);
     void OnRMouseUp(wxMouseEvent& event);
     void OnCmdTag(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    // The context menu of the note of `item`, at `pos` on the tree. False
+    // when the tree went away meanwhile.
+    bool _popupMenuFor(const wxTreeItemId& item, const wxPoint& pos);
 
     // Where the last context menu was opened, and its note: the item may be
     // replaced by a move while the menu is up, the note key stays.
-    wxTreeItemId contextItem;
     Tag* _contextTag = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(MyTreeCtrl);

@@ -244,6 +244,70 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
     EXPECT_FALSE(a->IsStayOnTop());
 }
 
+// The keyboard in the tree acts on the item with the focus, as the mouse
+// does on the item under it: Return and Space bring the note forward,
+// Delete asks to delete it, the menu key and Shift+F10 open its menu.
+TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
+{
+    class DeleteQuestion : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        DeleteQuestion() : wxExpectModal<wxMessageDialog>(wxID_YES) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dlg) const override
+        {
+            EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kDeleteCaption));
+            return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        int key;
+        int modifiers;
+    };
+    for (const Case& c : {Case{"Return", WXK_RETURN, wxMOD_NONE}, Case{"Space", WXK_SPACE, wxMOD_NONE},
+                          Case{"menu key", WXK_MENU, wxMOD_NONE},
+                          Case{"Shift+F10", WXK_F10, wxMOD_SHIFT}, Case{"Delete", WXK_DELETE, wxMOD_NONE}}) {
+        SCOPED_TRACE(c.what);
+        Tag* a = Note("A", wxPoint(700, 100));
+        Tag* b = Note("B", wxPoint(1000, 100));
+        b->Show(false);
+        a->Show(false);
+        tree->Check(tree->GetItem(a), false);
+        tree->Check(tree->GetItem(b), false);
+        palette->Raise();
+        tree->SetFocus();
+        tree->SetFocusedItem(tree->GetItem(b));
+        Pump();
+        wxUIActionSimulator sim;
+        if (c.key == WXK_DELETE) {
+            wxWeakRef<Tag> gone(b);
+            wxTEST_DIALOG(
+                {
+                    sim.Char(c.key, c.modifiers);
+                    WaitFor([&] { return !gone; }, 3000);
+                },
+                DeleteQuestion());
+            EXPECT_FALSE(gone);
+            EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
+        } else if (c.key == WXK_MENU || c.key == WXK_F10) {
+            wxtest::FirstMenuItemChooser chooser(tree);
+            sim.Char(c.key, c.modifiers);
+            EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+            EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
+            EXPECT_FALSE(a->IsStayOnTop());
+        } else {
+            sim.Char(c.key, c.modifiers);
+            EXPECT_TRUE(WaitFor([&] { return b->IsShown(); }));
+            EXPECT_EQ(tree->GetItemImage(tree->GetItem(b)), MyTreeCtrl::kImageShown);
+            EXPECT_FALSE(a->IsShown());
+        }
+        wxtest::CloseAllNotes();
+    }
+}
+
 TEST_F(PaletteTest, CreateButtonCentresANewShownNoteOnIt)
 {
     Click(CentreOf(palette->GetCreateButton()));

@@ -12,6 +12,7 @@
 
 #include "app/ids.h"
 #include "app/Labels.h"
+#include "note/ButtonPanel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
@@ -475,4 +476,22 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
     EXPECT_TRUE(notice.StartsWith(wxString::Format(Labels::kCannotOpen, address, "").BeforeFirst('(')))
         << notice;
     EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
+}
+
+// While the text has the keyboard, the menu key and Shift+F10 open the
+// note's own menu, not GTK's menu of the text.
+TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
+{
+    for (const auto& [key, modifiers] : {std::pair<int, int>{WXK_MENU, wxMOD_NONE},
+                                         std::pair<int, int>{WXK_F10, wxMOD_SHIFT}}) {
+        SCOPED_TRACE(key);
+        Tag* tag = ShownNote(wxPoint(200, 150));
+        EnterEditing(tag->GetTextCtrl());
+        wxtest::FirstMenuItemChooser chooser(tag->GetButtonPanel());
+        wxUIActionSimulator sim;
+        sim.Char(key, modifiers);
+        EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+        EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
+        wxtest::CloseAllNotes();
+    }
 }

@@ -5,7 +5,11 @@ kill the program is started again on the same notes folder and the folder is
 judged as the program then sees it.
 
     kill_loop.py --program PATH --logs DIR [--kills K] [--notes N] [--seed S]
-                 [--timeout SECONDS] [--keep-logs]
+                 [--moments save,soon,late] [--timeout SECONDS] [--keep-logs]
+
+(--kills 12, the default, takes about a minute and a half; a thorough run
+takes 200 or more. The same seed makes the same choices; the moments of the
+kills, and so the findings, differ from run to run.)
 
 Every note of the store it starts from carries its identity twice: its text
 begins with the line "K<k>", and its width and height are those of k and of
@@ -16,16 +20,28 @@ no other note. After each kill the folder must hold:
 - no text on the wrong note: a note with the size of k holds the text of k,
   and a note of no such size (one made with the palette's button) holds no
   text at all;
+- nothing of a save that the kill cut off (its new files, its journal);
 - every change made at least SAVE_BOUND seconds before the kill (typed
   lines, deletions, moves, new notes); a change made later may be there or
   not, and nothing else may have changed.
 
+Each round starts the program (with a fresh XDG_RUNTIME_DIR), checks the
+folder, makes a few changes through real input (xdotool): a line typed at
+the end of a note's text, a note dragged by its strip, sometimes a note
+deleted through its strip menu and the question box, sometimes a new note
+from the palette's button; then kills it, at a save (the moment the folder
+changes: a new file, or a file replaced), at random within SAVE_BOUND of the
+last input, or after it. A change counts for sure once the screen has shown
+it (the typed line drawn, the note at its new place or gone).
+
 What the program holds after a check becomes the expected state of the next
-round. A round that finds damage keeps the folder as the kill left it, both
-runs' stderr and a screenshot in DIR/kill-<n>/, and the folder is then
-written afresh from the expected state. The last lines sum up; the exit
-status is non-zero when a store failed to load, a text was on the wrong
-note, a change was lost or the store was otherwise damaged.
+round. A kill whose check finds anything keeps the folder as the kill left
+it, both runs' stderr, a screenshot and the findings in DIR/kill-<n>/; after
+damage the folder is written afresh from the expected state. Input that
+went astray leaves a screenshot DIR/astray-<n>.png. The last lines sum up;
+the exit status is 1 when a store failed to load, a text was on the wrong
+note, a change was lost or the store was otherwise damaged, 2 when the loop
+itself could not go on.
 """
 
 import argparse
@@ -47,7 +63,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from journeys import (create_button, delete_dialog, open_menu_item, start_editing,  # noqa: E402
                       strip_point, text_point)
 from program import BORDER, Program, stop_quietly, write_store  # noqa: E402
-from xdesk import (Failure, Hands, Screenshot, Window, run, save_screenshot,  # noqa: E402
+from xdesk import (Failure, Hands, Screenshot, Window, save_screenshot,  # noqa: E402
                    screen_size, settled, tray_host_present, wait_for)
 
 # Every change is on disk this long after the input that made it: the
@@ -122,8 +138,6 @@ def make_model(n):
     plain = holders = 0
     for k in range(n):
         role = role_of(k)
-        if role in ("held", "inner_held") and k - k % 20 + (1 if role == "inner_held" else 0) >= n:
-            role = "plain"
         w, h = size_of(k, "plain" if role not in HEIGHT_BASE else role)
         if role == "holder":
             x, y = holder_slots[holders % len(holder_slots)]
@@ -165,40 +179,45 @@ def make_model(n):
 class Model:
     """What the folder should hold: the numbered notes by number, with the
     number of their holder as parent, and the notes made during the loop
-    (which have no number) as they were last found."""
+    (which have no number) as they were last found. `sizes` tells every
+    numbered note, deleted ones too, by its width and height."""
 
-    def __init__(self, notes, extra):
+    def __init__(self, notes, extra, sizes=None):
         self.notes = notes
         self.extra = extra
-
-    def identities(self):
-        return {(r["w"], r["h"]): k for k, r in self.notes.items()}
+        self.sizes = sizes or {(r["w"], r["h"]): k for k, r in notes.items()}
 
     def holders(self):
         return {r["parent"] for r in self.notes.values() if r["parent"] is not None}
 
-    def write(self, folder):
-        """Writes the folder afresh, as the program would have saved it."""
+    def level(self, k):
+        parent = self.notes[k]["parent"]
+        return 0 if parent is None else 1 + self.level(parent)
+
+    def write(self, folder, by_level=False):
+        """Writes the folder afresh: the numbered notes in the order of their
+        numbers, or free notes first and held ones after them by depth, as
+        the program itself orders them once a note has been dragged (so that
+        its next save need not number them anew)."""
         for name in os.listdir(folder):
             path = os.path.join(folder, name)
             if os.path.isdir(path) and not os.path.islink(path):
                 shutil.rmtree(path)
             else:
                 os.unlink(path)
-        order = sorted(self.notes)
-        index = {k: i for i, k in enumerate(order)}
+        numbered = sorted(self.notes, key=lambda k: (self.level(k) if by_level else 0, k))
+        entries = [(k, self.notes[k]) for k in numbered]
+        # Notes made during the loop are free: after the free numbered ones.
+        cut = sum(1 for k in numbered if self.notes[k]["parent"] is None) if by_level \
+            else len(entries)
+        entries[cut:cut] = [(None, r) for r in self.extra]
+        index = {k: i for i, (k, _) in enumerate(entries) if k is not None}
         rows, texts = [], []
-        for k in order:
-            r = self.notes[k]
+        for k, r in entries:
             row = {key: r[key] for key in KEYS}
             row["parent"] = -1 if r["parent"] is None else index[r["parent"]]
             rows.append(row)
-            texts.append(r["text"])
-        for r in self.extra:
-            row = {key: r[key] for key in KEYS}
-            row["parent"] = -1
-            rows.append(row)
-            texts.append("")
+            texts.append(r["text"] if k is not None else "")
         write_store(folder, PALETTE_AT, rows, texts)
 
 
@@ -222,12 +241,14 @@ def listing(folder):
 class Disk:
     """The folder's store: `count` notes (TagCount as the program takes it),
     each a dict of settings values with its text; `problem` tells why the
-    settings file could not be read."""
+    settings file could not be read; `leftovers` are files of a save."""
 
     def __init__(self, folder):
         self.problem = None
         self.count = 0
         self.notes = []
+        # The files of a save in the making (its new files, its journal).
+        self.leftovers = sorted(n for n in os.listdir(folder) if n.startswith(".mokurenp-"))
         path = os.path.join(folder, "settings.txt")
         values = {}
         try:
@@ -342,6 +363,12 @@ class XView:
         self.atoms = {name: x.XInternAtom(self.display, name.encode(), 0)
                       for name in ("_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_NAME")}
         self.type_names = {}
+        # The client windows in each frame (or the window itself), with
+        # their process, title and type, while windows of `pid` are read.
+        self.clients = {}
+        self.pid = None
+        # How high each window of the last answer lies.
+        self.stacking = {}
 
     def _children(self, wid):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
@@ -355,7 +382,7 @@ class XView:
             self.x.XFree(children)
         return found
 
-    def _property(self, wid, name, size=32):
+    def _property(self, wid, name):
         kind, fmt = ctypes.c_ulong(), ctypes.c_int()
         items, after = ctypes.c_ulong(), ctypes.c_ulong()
         data = ctypes.c_void_p()
@@ -385,28 +412,43 @@ class XView:
     def windows_of(self, pid):
         """Every viewable client window of the process, as xdesk's
         windows_of answers them."""
+        if pid != self.pid:
+            # The X server hands the window ids of a process that has ended
+            # to the next one.
+            self.clients.clear()
+            self.pid = pid
         found = []
-        for frame in self._children(self.root):
+        self.stacking = {}
+        # The root's children come bottom first.
+        for level, frame in enumerate(self._children(self.root)):
             if not self._viewable(frame):
                 continue
-            for wid in self._client(frame, 3):
+            if frame not in self.clients:
+                self.clients[frame] = [(wid, self._facts(wid)) for wid in self._client(frame, 3)]
+            for wid, (owner, name, kind) in self.clients[frame]:
+                if owner != pid:
+                    continue
                 attrs = self._viewable(wid)
                 if not attrs:
-                    continue
-                pids = self._property(wid, "_NET_WM_PID")
-                if not pids or pids[0] != pid:
                     continue
                 ax, ay, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
                 self.x.XTranslateCoordinates(self.display, wid, self.root, 0, 0,
                                              ctypes.byref(ax), ctypes.byref(ay),
                                              ctypes.byref(child))
-                types = self._property(wid, "_NET_WM_WINDOW_TYPE") or []
-                name = self._property(wid, "_NET_WM_NAME", 8) or b""
-                found.append(Window(wid, ax.value, ay.value, attrs.width, attrs.height,
-                                    name.decode("utf-8", errors="replace"),
-                                    self._type(types[0]) if types else ""))
+                found.append(Window(wid, ax.value, ay.value, attrs.width, attrs.height, name,
+                                    kind))
+                self.stacking[wid] = level
         self.x.XSync(self.display, 0)
         return found
+
+    def _facts(self, wid):
+        """A client window's process, title and type, which stay as they
+        were set before it was first mapped."""
+        pids = self._property(wid, "_NET_WM_PID") or [None]
+        types = self._property(wid, "_NET_WM_WINDOW_TYPE") or []
+        name = self._property(wid, "_NET_WM_NAME") or b""
+        return (pids[0], name.decode("utf-8", errors="replace"),
+                self._type(types[0]) if types else "")
 
     def _viewable(self, wid):
         attrs = _Attributes()
@@ -433,14 +475,18 @@ class XView:
 
 
 class FastProgram(Program):
-    """Program whose window list comes from XView."""
+    """Program whose window list comes from XView, with the windows'
+    stacking order."""
 
     view = None
+    stacking = {}
 
     def windows(self):
         if FastProgram.view is None:
             FastProgram.view = XView()
-        return FastProgram.view.windows_of(self.pid)
+        found = FastProgram.view.windows_of(self.pid)
+        self.stacking = dict(FastProgram.view.stacking)
+        return found
 
 
 class Loop:
@@ -484,8 +530,8 @@ def overlap(a, b, margin=0):
 
 
 class Desk:
-    """The program's windows at the start of a round, each free note known
-    by its number (None for a note made during the loop)."""
+    """The program's windows as a round goes, each free note known by its
+    number (None for a note made during the loop)."""
 
     def __init__(self, p, disk, ident):
         self.p = p
@@ -498,29 +544,39 @@ class Desk:
             if n is None:
                 raise Failure("a note window at %r matches no stored note" % (w.rect,))
             self.number[w.wid] = ident.get((n["w"], n["h"]))
-        self.notes = {w.wid: w for w in notes}
-        self.others = [w for w in p.windows() if w.wid not in self.notes]
+        self.look()
 
-    def rects(self, but=None):
-        return [w.rect for w in list(self.notes.values()) + self.others if w.wid != but] + \
-            [(0, 0, SCREEN[0], TOP_BAND)]
+    def look(self):
+        """The windows' places and stacking as they are now."""
+        windows = self.p.windows()
+        self.stacking = self.p.stacking
+        self.notes = {w.wid: w for w in windows if w.wid in self.number}
+        self.others = [w for w in windows if w.wid not in self.number]
 
-    def clear(self, point, wid=None):
-        """Whether nothing but window `wid` could lie at `point`."""
-        return all(not inside(point, r) for r in self.rects(but=wid))
+    def windows(self):
+        return list(self.notes.values()) + self.others
+
+    def clear(self, point, wid):
+        """Whether window `wid` shows at `point`: no window above it (or of
+        a level not known) covers the point."""
+        level = self.stacking.get(wid, -1)
+        return not inside(point, (0, 0, SCREEN[0], TOP_BAND)) and all(
+            not inside(point, w.rect) for w in self.windows()
+            if w.wid != wid and self.stacking.get(w.wid, level + 1) > level)
 
     def free_spot(self, rng, size, wid=None):
-        """A place where a window of `size` touches nothing else."""
+        """A place where a window of `size` touches no other window."""
         w, h = size
+        rects = [o.rect for o in self.windows() if o.wid != wid]
         for _ in range(400):
             x = rng.randint(5, FREE_RIGHT - w)
             y = rng.randint(TOP_BAND + 6, SCREEN[1] - 5 - h)
-            if not any(overlap((x, y, w, h), r, margin=6) for r in self.rects(but=wid)):
+            if not any(overlap((x, y, w, h), r, margin=6) for r in rects):
                 return (x, y)
         return None
 
     def gone(self, wid):
-        del self.notes[wid]
+        self.notes.pop(wid, None)
 
     def add(self, window, number=None):
         self.notes[window.wid] = window
@@ -540,20 +596,24 @@ class Change:
         self.kind = kind
         self.number = number
         self.confirmed = False
+        self.astray = False
         self.confirm = lambda: None
         self.__dict__.update(fields)
 
     def __str__(self):
-        what = {"type": lambda: "typed %r into K%s" % (self.token, self.number),
-                "drag": lambda: "moved K%s to %s" % (self.number, self.to),
-                "delete": lambda: "deleted K%s" % self.number,
+        note = "a new note" if self.number is None else "K%d" % self.number
+        what = {"type": lambda: "typed %r into %s" % (self.token, note),
+                "drag": lambda: "moved %s to %s" % (note, self.to),
+                "delete": lambda: "deleted %s" % note,
                 "create": lambda: "made a new note"}[self.kind]()
         return what + ("" if self.confirmed else " (not confirmed)")
 
 
-def corners(rect):
+def spread(rect):
+    """Nine points over `rect`, its corners among them: no note fits between
+    them."""
     x, y, w, h = rect
-    return [(x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1)]
+    return [(x + (w - 1) * i // 2, y + (h - 1) * k // 2) for i in range(3) for k in range(3)]
 
 
 def text_pane(note):
@@ -564,9 +624,10 @@ def text_pane(note):
 
 def act_type(j, desk, rng, round_no, used, changes):
     """A right click on a note's text, then a new last line."""
+    desk.look()
     choices = [w for wid, w in desk.notes.items()
                if desk.number[wid] is not None and wid not in used
-               and all(desk.clear(c, wid) for c in [text_point(w)] + corners(text_pane(w)))]
+               and all(desk.clear(c, wid) for c in [text_point(w)] + spread(text_pane(w)))]
     if not choices:
         return
     note = rng.choice(choices)
@@ -587,16 +648,27 @@ def act_type(j, desk, rng, round_no, used, changes):
     change.confirm = confirm
 
 
-def movable(desk, wid, holders):
-    """A numbered free note that holds nothing, its strip in the open."""
-    n = desk.number[wid]
-    return n is not None and n not in holders and desk.clear(strip_point(desk.notes[wid]), wid)
+def grip(note):
+    """A point on a note's strip below its two buttons, clear of its bottom
+    border also on a note as low as a new one."""
+    x, y = strip_point(note)
+    return (x, min(y, note.y + note.h - BORDER - 12))
+
+
+def movable(desk, used, holders, numbered):
+    """The free notes that hold nothing, their strips in the open: the
+    numbered ones, or those made during the loop."""
+    desk.look()
+    return [wid for wid, note in desk.notes.items()
+            if wid not in used and (desk.number[wid] is not None) == numbered
+            and desk.number[wid] not in holders and desk.clear(grip(note), wid)]
 
 
 def act_drag(j, desk, rng, holders, used, changes):
     """A note dragged by its strip to a place where it touches nothing (so
     that it is not dropped into a take-in area)."""
-    choices = [wid for wid in desk.notes if wid not in used and movable(desk, wid, holders)]
+    # A numbered note when there is one: where it ends up is checked.
+    choices = movable(desk, used, holders, True) or movable(desk, used, holders, False)
     rng.shuffle(choices)
     for wid in choices:
         note = desk.notes[wid]
@@ -606,8 +678,8 @@ def act_drag(j, desk, rng, holders, used, changes):
         used.add(wid)
         change = Change("drag", desk.number[wid], start=(note.x, note.y), to=to)
         changes.append(change)
-        grip = strip_point(note)
-        j.hands.drag(grip, (grip[0] + to[0] - note.x, grip[1] + to[1] - note.y))
+        start = grip(note)
+        j.hands.drag(start, (start[0] + to[0] - note.x, start[1] + to[1] - note.y))
 
         def confirm():
             desk.moved(desk.p.settled_note(note.wid, "K%s to settle at %s" % (change.number, to),
@@ -618,7 +690,9 @@ def act_drag(j, desk, rng, holders, used, changes):
 
 def act_delete(j, desk, rng, holders, used, changes):
     """削除 in the note's strip menu, and Yes in the question box."""
-    choices = [wid for wid in desk.notes if wid not in used and movable(desk, wid, holders)]
+    # Numbered notes and new ones alike (the numbered ones would run out).
+    choices = movable(desk, used, holders, rng.random() < 0.5)
+    choices = choices or movable(desk, used, holders, True) or movable(desk, used, holders, False)
     if not choices:
         return
     wid = rng.choice(choices)
@@ -626,7 +700,7 @@ def act_delete(j, desk, rng, holders, used, changes):
     p = desk.p
     change = Change("delete", desk.number[wid])
     changes.append(change)
-    open_menu_item(j, p, strip_point(desk.notes[wid]), 1, 2)
+    open_menu_item(j, p, grip(desk.notes[wid]), 1, 2)
     box = delete_dialog(j, p)
     before = set(desk.notes)
     # Yes is the right one of the two buttons along the bottom of the box.
@@ -641,7 +715,7 @@ def act_delete(j, desk, rng, holders, used, changes):
         for gone in went:
             desk.gone(gone)
         if len(went) != 1:
-            raise Failure("Yes took the notes %s" % sorted(desk.number.get(w) for w in went))
+            raise Failure("Yes took %d notes" % len(went))
         # Should another note have gone, the files must show that one gone.
         change.number = desk.number[next(iter(went))]
     change.confirm = confirm
@@ -651,6 +725,7 @@ def act_create(j, desk, rng, used, changes):
     """The palette's create button; the new note, which comes up over the
     button, dragged by its text to a free place."""
     p = desk.p
+    desk.look()
     palette = p.palette()
     if palette is None or desk.free_spot(rng, (420, 130)) is None:
         return
@@ -716,13 +791,17 @@ def judge(model, changes, late, disk, ready_count):
     v = Verdict()
     if disk.problem:
         v.load.append(disk.problem)
+    # Once started again, the program has finished or undone a save that the
+    # kill cut off: none of its files is left.
+    for name in disk.leftovers:
+        v.damage.append("%s is left from a save that was cut off" % name)
     if ready_count is None:
         v.load.append("the program did not get ready")
     elif ready_count != disk.count:
         v.load.append("the program loaded %d notes, settings.txt counts %d"
                       % (ready_count, disk.count))
 
-    ident = model.identities()
+    ident = model.sizes
     number_at, firsts = [], []
     seen = {}
     for i, n in enumerate(disk.notes):
@@ -799,17 +878,18 @@ def judge(model, changes, late, disk, ready_count):
     for k in sorted(set(seen) - set(model.notes)):
         v.damage.append("K%d is back" % k)
 
+    # Notes made during the loop are told apart by their number only.
     extra = [n for i, n in enumerate(disk.notes) if number_at[i] is None]
     made = [c for c in changes if c.kind == "create"]
-    low = len(model.extra) + sum(1 for c in made if must(c))
-    high = len(model.extra) + len(made)
-    if len(extra) < low:
-        (v.lost if len(extra) >= len(model.extra) else v.damage).append(
-            "%d notes made during the loop are on disk, wanted %d" % (len(extra), low))
-    elif len(extra) > high:
-        v.damage.append("%d notes made during the loop are on disk, at most %d were made"
-                        % (len(extra), high))
-    return v, Model(state, extra)
+    taken = [c for c in changes if c.kind == "delete" and c.number is None]
+    low = len(model.extra) + sum(1 for c in made if must(c)) - len(taken)
+    high = len(model.extra) + len(made) - sum(1 for c in taken if must(c))
+    if not low <= len(extra) <= high:
+        # Within what the last state and the new one allow: a change lost.
+        (v.lost if min(low, len(model.extra)) <= len(extra) <= max(high, len(model.extra))
+         else v.damage).append("%d notes made during the loop are on disk, wanted %d to %d"
+                               % (len(extra), low, high))
+    return v, Model(state, extra, model.sizes)
 
 
 def intended(model, changes, disk_extra):
@@ -828,18 +908,58 @@ def intended(model, changes, disk_extra):
             r["x"], r["y"] = c.to
             r["parent"] = None
     extra = [dict(n, parent=None) for n in disk_extra
-             if not n["text"] and (n["w"], n["h"]) not in model.identities()]
-    return Model(notes, extra)
+             if not n["text"] and (n["w"], n["h"]) not in model.sizes]
+    return Model(notes, extra, model.sizes)
 
 
 # ---------------------------------------------------------------------------
 # The loop
 
 class Stats:
+    """Findings by kind: how many, and after how many kills."""
+
+    KINDS = (("load", "stores that failed to load"), ("wrong", "texts on the wrong note"),
+             ("lost", "changes lost beyond the bound"), ("damage", "other damage"))
+
     def __init__(self):
-        self.kills = self.aimed = self.late = self.unconfirmed = 0
-        self.load = self.wrong = self.lost = self.damage = 0
-        self.bad_rounds = []
+        self.kills = self.aimed = self.late = self.unconfirmed = self.astray = 0
+        self.items = {kind: 0 for kind, _ in self.KINDS}
+        self.rounds = {kind: 0 for kind, _ in self.KINDS}
+
+    def add(self, verdict):
+        for kind, _ in self.KINDS:
+            found = len(getattr(verdict, kind))
+            self.items[kind] += found
+            self.rounds[kind] += found > 0
+
+    def failed(self):
+        return any(self.items.values())
+
+    def report(self, seconds, seed):
+        print("kill_loop: %d kills in %.0f s (seed %d): %d aimed at a save, %d at least %.0f s "
+              "after the last input; %d changes left unconfirmed (the kill came first, or "
+              "input went astray: %d times)"
+              % (self.kills, seconds, seed, self.aimed, self.late, SAVE_BOUND, self.unconfirmed,
+                 self.astray))
+        for kind, label in self.KINDS:
+            print("  %-31s %d%s" % (label + ":", self.items[kind],
+                                    " (after %d kills)" % self.rounds[kind]
+                                    if self.items[kind] else ""))
+
+
+def keep_evidence(keep, after_kill, stderrs, changes, verdict):
+    """A failing kill's folder as the kill left it, both runs' stderr, a
+    picture of the screen as the check found it and the findings."""
+    os.makedirs(keep)
+    if after_kill:
+        shutil.copytree(after_kill, os.path.join(keep, "folder"))
+    for label, path in stderrs:
+        if path and os.path.exists(path):
+            shutil.copy(path, os.path.join(keep, "%s.stderr" % label))
+    save_screenshot(os.path.join(keep, "check.png"))
+    with open(os.path.join(keep, "findings.txt"), "w") as f:
+        f.write("changes: %s\n" % ("; ".join(map(str, changes)) or "none"))
+        f.write("\n".join(verdict.lines()) + "\n")
 
 
 def program_env(base):
@@ -852,12 +972,15 @@ def program_env(base):
     return {"XDG_CONFIG_HOME": config, "LANG": "C.UTF-8"}
 
 
-def kill_when(p, folder, rng, last_input, confirm_last):
+MOMENTS = {"save": 4, "soon": 4, "late": 3}
+
+
+def kill_when(p, folder, rng, moments, last_input, confirm_last):
     """Kills the program at a save (the folder changes under its hands),
     before the bound or well after it. The last change is confirmed first
     when there is time. Answers the seconds from the last input to the kill
     and how its moment was chosen."""
-    mode = rng.choices(["save", "soon", "late"], weights=[4, 4, 3])[0]
+    mode = rng.choices(moments, weights=[MOMENTS[m] for m in moments])[0]
     base = listing(folder)
     if mode == "soon":
         delay = rng.uniform(0.0, SAVE_BOUND)
@@ -875,7 +998,7 @@ def kill_when(p, folder, rng, last_input, confirm_last):
         confirm_last()
         # The n-th change seen in the folder: early in a save, or deep into
         # a long one (after a deletion every later note's file is new).
-        wanted = rng.choice([1, 1, 2, 3, 4, 6, 10, 20, 40])
+        wanted = rng.choice([1, 2, 3, 5, 8, 13, 21, 40, 80])
         seen = 0
         deadline = last_input + SAVE_BOUND + 1
         while seen < wanted and time.monotonic() < deadline:
@@ -934,12 +1057,16 @@ def make_changes(j, desk, rng, round_no, model):
                 act_create(j, desk, rng, used, changes)
         except Failure as e:
             print("\n     input went astray: %s" % e, end="")
+            save_screenshot(j.log_file("astray-%03d.png" % (round_no + 1)))
             last_input = time.monotonic()
+            if len(changes) > count:
+                changes[-1].astray = True
             break
         if len(changes) > count:
             last_input = time.monotonic()
     last = changes[-1] if changes else None
-    return changes, last_input, lambda: last and not last.confirmed and confirm(last)
+    return changes, last_input, lambda: (last and not last.confirmed and not last.astray
+                                         and confirm(last))
 
 
 def main():
@@ -951,8 +1078,14 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--timeout", type=float, default=10.0,
                         help="longest wait for any one thing to happen, in seconds")
+    parser.add_argument("--moments", default=",".join(MOMENTS),
+                        help="when to kill, some of: save (as a save changes the folder), "
+                             "soon (at random within the bound), late (after it)")
     parser.add_argument("--keep-logs", action="store_true")
     args = parser.parse_args()
+    moments = args.moments.split(",")
+    if not moments or set(moments) - set(MOMENTS):
+        parser.error("--moments takes some of %s" % ",".join(MOMENTS))
 
     if not os.environ.get("DISPLAY"):
         print("kill_loop: DISPLAY is not set; run under an X server with a window manager")
@@ -980,12 +1113,18 @@ def main():
     t0 = time.monotonic()
     changes, late, killed_run, after_kill = [], False, None, None
     try:
-        if not tray_host_present():
-            tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right",
-                                     "--widthtype", "pixel", "--width", "120"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(tray_host_present, args.timeout, "trayer to take the system tray")
         for round_no in range(args.kills + 1):
+            # Without a tray the program stops at start-up with a message
+            # box. A tray host can go when a program it shows an icon of is
+            # killed; then the loop brings its own.
+            if not tray_host_present():
+                if tray:
+                    stop_quietly(tray)
+                    print("     (the tray went away; trayer is started again)")
+                tray = subprocess.Popen(["trayer", "--edge", "top", "--align", "right",
+                                         "--widthtype", "pixel", "--width", "120"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                wait_for(tray_host_present, args.timeout, "trayer to take the system tray")
             run_dir = tempfile.mkdtemp(prefix="run-", dir=tmp)
             p = FastProgram(j, folder, run_dir, env, "run-%03d" % round_no).start()
             try:
@@ -994,34 +1133,23 @@ def main():
                 ready = None
             disk = read_disk(folder)
             verdict, found = judge(model, changes, late, disk, ready)
-            stats.load += len(verdict.load)
-            stats.wrong += len(verdict.wrong)
-            stats.lost += len(verdict.lost)
-            stats.damage += len(verdict.damage)
+            stats.add(verdict)
             if round_no or verdict.lines():
-                print("     check: %s" % ("; ".join(verdict.lines()) or "ok"))
-            if verdict.bad() or verdict.lost:
-                keep = os.path.join(logdir, "kill-%03d" % round_no)
-                os.makedirs(keep)
-                if after_kill:
-                    shutil.copytree(after_kill, os.path.join(keep, "folder"))
-                for run_label, path in (("killed", killed_run), ("check", p.stderr_path)):
-                    if path and os.path.exists(path):
-                        shutil.copy(path, os.path.join(keep, "%s.stderr" % run_label))
-                save_screenshot(os.path.join(keep, "check.png"))
-                with open(os.path.join(keep, "findings.txt"), "w") as f:
-                    f.write("changes: %s\n" % "; ".join(map(str, changes)))
-                    f.write("\n".join(verdict.lines()) + "\n")
-                stats.bad_rounds.append(round_no)
+                lines = verdict.lines()
+                print("     check: %s" % ("; ".join(lines[:3]) or "ok"), end="")
+                print(" (and %d more)" % (len(lines) - 3) if len(lines) > 3 else "")
+            if verdict.lines():
+                keep_evidence(os.path.join(logdir, "kill-%03d" % round_no), after_kill,
+                              [("killed", killed_run), ("check", p.stderr_path)], changes,
+                              verdict)
             if verdict.bad():
-                # Written afresh, so that the next round's findings are its own.
+                # Written afresh, so that the next kill's findings are its own.
                 stop_quietly(p.proc)
-                model = intended(model, changes, [n for n in disk.notes
-                                                  if (n["w"], n["h"]) not in model.identities()])
-                model.write(folder)
+                model = intended(model, changes, disk.notes)
+                model.write(folder, by_level=True)
                 p = FastProgram(j, folder, tempfile.mkdtemp(prefix="run-", dir=tmp), env,
                                 "run-%03d-again" % round_no).start()
-                ready = p.wait_ready()
+                p.wait_ready()
                 disk = read_disk(folder)
             else:
                 model = found
@@ -1032,20 +1160,23 @@ def main():
             print("kill %d:" % (round_no + 1), end=" ")
             sys.stdout.flush()
             try:
-                desk = Desk(p, disk, model.identities())
+                desk = Desk(p, disk, model.sizes)
                 changes, last_input, confirm_last = make_changes(j, desk, rng, round_no, model)
             except Failure as e:
                 print("(no input: %s)" % e, end=" ")
                 changes, last_input, confirm_last = [], time.monotonic(), (lambda: None)
             if not p.alive():
-                print("\n     the program ended by itself", end="")
-                stats.damage += 1
-            after, how = kill_when(p, folder, rng, last_input, confirm_last)
+                print("\n     the program ended by itself (status %s)" % p.proc.returncode,
+                      end="")
+                stats.items["damage"] += 1
+                stats.rounds["damage"] += 1
+            after, how = kill_when(p, folder, rng, moments, last_input, confirm_last)
             late = after >= SAVE_BOUND
             stats.kills += 1
             stats.aimed += how.startswith("at a save")
             stats.late += late
             stats.unconfirmed += sum(1 for c in changes if not c.confirmed)
+            stats.astray += any(c.astray for c in changes)
             killed_run = p.stderr_path
             after_kill = os.path.join(tmp, "after-kill")
             shutil.rmtree(after_kill, ignore_errors=True)
@@ -1055,8 +1186,7 @@ def main():
             sys.stdout.flush()
     except Exception:  # noqa: BLE001 - the harness itself went wrong
         traceback.print_exc()
-        j.finish()
-        print("kill_loop: the harness stopped; logs are in %s" % logdir)
+        print("kill_loop: the harness stopped; its logs are in %s" % logdir)
         return 2
     finally:
         j.finish()
@@ -1068,17 +1198,12 @@ def main():
         for name in os.listdir(logdir):
             if name.endswith(".stderr"):
                 os.unlink(os.path.join(logdir, name))
-    print("kill_loop: %d kills in %.0f s (seed %d): %d aimed at a save, %d at least %.0f s "
-          "after the last input; %d changes not confirmed on the screen"
-          % (stats.kills, time.monotonic() - t0, seed, stats.aimed, stats.late, SAVE_BOUND,
-             stats.unconfirmed))
-    print("  stores that failed to load:      %d" % stats.load)
-    print("  texts on the wrong note:         %d" % stats.wrong)
-    print("  changes lost beyond the bound:   %d" % stats.lost)
-    print("  other damage:                    %d" % stats.damage)
-    if stats.bad_rounds:
-        print("  the folders, stderr and screenshots of the failing kills are in %s" % logdir)
-    return 1 if stats.load or stats.wrong or stats.lost or stats.damage else 0
+    stats.report(time.monotonic() - t0, seed)
+    if os.listdir(logdir):
+        print("  the failing kills' folders, stderr and screenshots are in %s" % logdir)
+    else:
+        os.rmdir(logdir)
+    return 1 if stats.failed() else 0
 
 
 if __name__ == "__main__":
