@@ -8,6 +8,8 @@ inline constexpr const wchar_t* kProductName = L"もくれんぷ";
 inline constexpr const wchar_t* kLogWindowTitle = L"Log window";
 inline constexpr const wchar_t* kFoldTooltip = L"取り込みエリアの開閉";
 inline constexpr const wchar_t* kHideTooltip = L"非表示";
+// What assistive technology calls a note whose text is empty.
+inline constexpr const wchar_t* kUntitledNote = L"ぴと";
 inline constexpr const wchar_t* kMenuStayOnTop = L"最前面表示(&T)";
 inline constexpr const wchar_t* kMenuDelete = L"削除(&D)";
 inline constexpr const wchar_t* kDeleteCaption = L"ウィンドウの削除";

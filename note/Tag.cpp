@@ -11,6 +11,7 @@
 
 #include "app/Labels.h"
 #include "app/ids.h"
+#include "note/Accessible.h"
 #include "note/ButtonPanel.h"
 #include "note/ModalLoops.h"
 #include "note/NoteGeometry.h"
@@ -126,9 +127,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _btnResize = new wxBitmapButton(_panel, ID_BUTTON_RESIZE, _bmpResize, wxDefaultPosition,
                                     wxDefaultSize, wxBU_AUTODRAW);
     _btnResize->SetToolTip(Labels::kFoldTooltip);
+    SetAccessibleName(_btnResize, Labels::kFoldTooltip);
     auto* btnHide = new wxBitmapButton(_panel, ID_BUTTON_HIDE, bmpHide, wxDefaultPosition,
                                        wxDefaultSize, wxBU_AUTODRAW);
     btnHide->SetToolTip(Labels::kHideTooltip);
+    SetAccessibleName(btnHide, Labels::kHideTooltip);
 
     _buttonPanel = new ButtonPanel(_panel, this);
 
@@ -180,9 +183,24 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _textCtrl->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
         ++_textVersion;
+        UpdateAccessibleName();
         _changed();
     });
+    UpdateAccessibleName();
     _changed();
+}
+
+void Tag::UpdateAccessibleName()
+{
+    wxString name = GetFirstLine();
+    if (name.empty())
+        name = Labels::kUntitledNote;
+    if (name == _accessibleName)
+        return;
+    _accessibleName = name;
+    SetAccessibleName(this, name);
+    if (_holder)
+        SetAccessibleName(_holder, name);
 }
 
 Tag::~Tag()
@@ -363,6 +381,7 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
     Reparent(holder);
     _holder = holder;
     holder->Adopt(this);
+    SetAccessibleName(holder, _accessibleName);
     _setClientPlace(size);
     Thaw();
     if (IsShown())

@@ -72,6 +72,10 @@ public:
     int GetId() const { return _id; }
     bool IsFree() const { return _parent == nullptr; }
     wxString GetFirstLine();
+    // What assistive technology reads for the note: its first line. Kept
+    // up to date as the text changes; a text set without an event (as at
+    // start-up) calls it.
+    void UpdateAccessibleName();
 
     // Showing brings the note to the top of its siblings without activating
     // it; both directions lay the note out again.
@@ -226,6 +230,7 @@ private:
     bool _stayOnTop;
     // Closed and waiting to be destroyed.
     bool _closing = false;
+    wxString _accessibleName;
     // Counts the changes to the text; the bytes of the text file as they
     // were at change count `_encodedVersion`.
     unsigned _textVersion = 0;

@@ -120,8 +120,10 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
             tag->_clipPanel->Show();
             tag->_splitter->UpdateSize();
         }
-        if (i < store.texts.size())
+        if (i < store.texts.size()) {
             tag->_textCtrl->ChangeValue(store.texts[i]);
+            tag->UpdateAccessibleName();
+        }
         tag->Show(true);
     }
     if (abandon && abandon())

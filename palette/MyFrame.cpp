@@ -11,6 +11,7 @@
 
 #include "app/Labels.h"
 #include "app/ids.h"
+#include "note/Accessible.h"
 #include "note/Tag.h"
 #include "note/TagHolder.h"
 #include "palette/MyTreeCtrl.h"
@@ -68,6 +69,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
 
     auto* listBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kListBox);
     treeCtrl = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
+    SetAccessibleName(treeCtrl, Labels::kListBox);
     listBox->Add(treeCtrl, 1, wxEXPAND | wxALL, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
 

@@ -20,9 +20,12 @@ MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 # desktop-file-utils checks the installed desktop entry). The end-to-end
 # journeys are Python scripts that take screenshots with ImageMagick and type
 # Japanese through ibus with the anthy engine, on a private session bus
-# (dbus-run-session) with gsettings setting the engine's input mode.
+# (dbus-run-session) with gsettings setting the engine's input mode; the
+# accessible names are read over AT-SPI by Debian's python3 with its gi
+# bindings; the permission faults run the program as another user (setpriv).
 MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils
-    python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin)
+    python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin
+    at-spi2-core python3-gi gir1.2-atspi-2.0 util-linux)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }

@@ -11,6 +11,7 @@ DIR/<journey>/ and says so; a passing one leaves nothing. The last line is
 """
 
 import argparse
+import json
 import os
 import shutil
 import signal
@@ -569,6 +570,74 @@ def journey_second_instance(j):
                  "notes stored by the first instance")
 
 
+def private_bus(j, name):
+    """A session bus of the journey's own (dbus-run-session); returns its
+    address."""
+    address_file = os.path.join(j.folder(name), "address")
+    bus = subprocess.Popen(
+        ["dbus-run-session", "--", "sh", "-c",
+         'printf %s "$DBUS_SESSION_BUS_ADDRESS" > "$0" && exec sleep 3600', address_file],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        start_new_session=True)
+    j.own(bus, group=True)
+
+    def address():
+        if bus.poll() is not None:
+            raise Failure("dbus-run-session exited (%d)" % bus.returncode)
+        if os.path.exists(address_file):
+            with open(address_file) as f:
+                return f.read().strip()
+        return None
+    return wait_for(address, j.timeout, "a private session bus")
+
+
+def accessibles(j, p, env):
+    """(role, name) of every accessible object of the program, as a screen
+    reader reads them over AT-SPI."""
+    dump = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_dump.py")
+    proc = subprocess.run(["/usr/bin/python3", dump, str(p.pid)], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if proc.returncode != 0:
+        raise Failure("atspi_dump.py failed (needs python3-gi and gir1.2-atspi-2.0): %s"
+                      % proc.stderr.decode(errors="replace"))
+    return [(o["role"], o["name"]) for o in json.loads(proc.stdout.decode() or "[]")]
+
+
+def journey_accessible_names(j):
+    """Assistive technology reads a note by its first line (an empty one as
+    ぴと), the strip's buttons by their tooltips, and the palette's tree by
+    its name; a note's name follows its text."""
+    notes_dir = j.folder("notes")
+    write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200), free_note(800, 200, 300, 200)],
+                ["first line\nsecond", ""])
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
+    p = j.program(notes_dir, j.folder("run"), {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS",
+                                                                    "NO_AT_BRIDGE")})
+    expect_equal(p.wait_ready(), 2, "notes at the start")
+
+    def names_with(*wanted):
+        def check():
+            found = accessibles(j, p, env)
+            return found if all(w in found for w in wanted) else None
+        return check
+    fold = ("push button", "取り込みエリアの開閉")
+    hide = ("push button", "非表示")
+    found = wait_for(names_with(fold, hide), j.timeout, "the notes' buttons over AT-SPI")
+    names = [name for _, name in found]
+    expect_equal(found.count(fold), 2, "fold buttons named by their tooltip")
+    expect_equal(found.count(hide), 2, "hide buttons named by their tooltip")
+    expect("first line" in names, "no accessible named after the first note's first line: %r"
+           % sorted(set(names)))
+    expect("ぴと" in names, "no accessible named ぴと for the empty note: %r" % sorted(set(names)))
+    expect("ぴとリスト" in names, "the palette's tree has no name: %r" % sorted(set(names)))
+
+    empty = [n for n in p.settled_notes(2, "the two notes") if n.x == 800][0]
+    type_into(j, empty, text_point(empty), ["named now"])
+    wait_for(lambda: "named now" in [name for _, name in accessibles(j, p, env)], j.timeout,
+             "the note's accessible name to follow its text")
+    expect_equal(p.terminate(), 0, "exit status")
+
+
 JOURNEYS = [
     ("nest_and_restart", journey_nest_and_restart),
     ("tray_exit", journey_tray_exit),
@@ -577,6 +646,7 @@ JOURNEYS = [
     ("input_method", journey_input_method),
     ("signal_when_idle", journey_signal_when_idle),
     ("signal_with_menu_open", journey_signal_with_menu_open),
+    ("accessible_names", journey_accessible_names),
 ]
 
 
