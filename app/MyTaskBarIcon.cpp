@@ -11,6 +11,7 @@
 
 #include "app/Autostart.h"
 #include "app/Labels.h"
+#include "app/StatusNotifier.h"
 #include "app/Version.h"
 #include "app/ids.h"
 #include "note/DismissibleMenu.h"
@@ -42,8 +43,24 @@ MyFrame* Palette()
 
 MyTaskBarIcon::MyTaskBarIcon() = default;
 
+MyTaskBarIcon::~MyTaskBarIcon()
+{
+    // The icon goes before the menu it shows.
+    _notifier.reset();
+    _notifierMenu.reset();
+}
+
 bool MyTaskBarIcon::Install()
 {
+    if (StatusNotifierIcon::WatcherPresent()) {
+        _notifierMenu.reset(CreatePopupMenu());
+        // The panel's choice arrives at the menu itself; the commands are
+        // the icon's, as from the toolkit's own popup.
+        _notifierMenu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ProcessEvent(e); });
+        _notifier = std::make_unique<StatusNotifierIcon>(
+            Labels::kTrayTooltip, LoadImageBitmap("app_icon").ConvertToImage(), _notifierMenu.get());
+        return true;
+    }
     const bool installed =
         IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::kTrayTooltip);
     if (!installed) {
@@ -151,4 +168,6 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
     }
     if (!done)
         wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);
+    if (_notifierMenu)
+        _notifierMenu->Check(CMD_AUTOSTART, Autostart::IsOn());
 }

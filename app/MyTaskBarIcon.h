@@ -5,22 +5,28 @@
 
 #include <wx/taskbar.h>
 
+#include <memory>
+
+class StatusNotifierIcon;
 class wxMenu;
 
 class MyTaskBarIcon : public wxTaskBarIcon
 {
 public:
     MyTaskBarIcon();
+    ~MyTaskBarIcon() override;
 
     // The text of the About box.
     static wxString AboutText();
     // The help page, "doc/help.htm" in the working folder, as a file URL.
     static wxString HelpPageUrl();
 
-    // Puts the icon with its tooltip into the notification area. Without a
-    // tray on the desktop, or when the icon is refused, says so and makes the
-    // palette reachable anyway: shown, and its close box ending the program.
-    // Answers whether the icon is there.
+    // Puts the icon with its tooltip into the notification area: as a
+    // StatusNotifierItem when a panel that shows those runs on the session
+    // bus, else as the toolkit's XEmbed icon. Without a tray on the desktop,
+    // or when the icon is refused, says so and makes the palette reachable
+    // anyway: shown, and its close box ending the program. Answers whether
+    // the icon is there.
     bool Install();
 
 protected:
@@ -36,6 +42,11 @@ private:
     void OnMenuAbout(wxCommandEvent& event);
     void OnMenuHelp(wxCommandEvent& event);
     void OnMenuAutostart(wxCommandEvent& event);
+
+    // The StatusNotifierItem and the menu the panel shows for it, while
+    // the icon is one.
+    std::unique_ptr<wxMenu> _notifierMenu;
+    std::unique_ptr<StatusNotifierIcon> _notifier;
 
     wxDECLARE_EVENT_TABLE();
 };

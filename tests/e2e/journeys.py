@@ -13,6 +13,7 @@ DIR/<journey>/ and says so; a passing one leaves nothing. The last line is
 import argparse
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -638,6 +639,80 @@ def journey_accessible_names(j):
     expect_equal(p.terminate(), 0, "exit status")
 
 
+class StatusNotifierPanel:
+    """sni_panel.py on a bus: a panel that shows StatusNotifierItems."""
+
+    def __init__(self, j, bus):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sni_panel.py")
+        self.j = j
+        self.proc = subprocess.Popen(["/usr/bin/python3", script],
+                                     env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=open(j.log_file("sni-panel.stderr"), "wb"))
+        j.own(self.proc)
+        self.pending = b""
+        self.wait("ready")
+
+    def wait(self, key):
+        """The next line that has `key`, as a dict."""
+        deadline = time.monotonic() + self.j.timeout
+        while time.monotonic() < deadline:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                obj = json.loads(line.decode())
+                if "error" in obj:
+                    raise Failure("the panel: %s" % obj["error"])
+                if key in obj:
+                    return obj
+            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+            if ready:
+                data = os.read(self.proc.stdout.fileno(), 65536)
+                if not data:
+                    raise Failure("the panel stand-in ended (see sni-panel.stderr)")
+                self.pending += data
+        raise Failure("timed out waiting for the panel's %r" % key)
+
+    def command(self, text):
+        self.proc.stdin.write((text + "\n").encode())
+        self.proc.stdin.flush()
+
+
+def journey_status_notifier_tray(j):
+    """On a panel that speaks StatusNotifierItem the program's icon registers
+    with its title and its menu, entries in order; the first entry brings
+    the hidden palette back and Exit ends the program with everything saved.
+    No XEmbed icon shows meanwhile."""
+    notes_dir = j.folder("notes")
+    write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200)], ["on a panel"],
+                show_palette=False)
+    bus = private_bus(j, "bus")
+    panel = StatusNotifierPanel(j, bus)
+    p = j.program(notes_dir, j.folder("run"), {"DBUS_SESSION_BUS_ADDRESS": bus})
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    item = panel.wait("item")
+    expect_equal(item["title"], "もくれんぷ", "the item's title")
+    expect_equal(item["icon"], "mokurenp", "the item's icon name")
+    theme = item["icon_theme_path"]
+    expect(theme and os.path.isfile(os.path.join(theme, "mokurenp.png")),
+           "the program's own icon is not in the item's icon folder %r" % theme)
+    labels = [(kind, label) for _, label, kind, _ in item["menu"]]
+    expect_equal(labels, [("standard", "パレットウィンドウ表示(_S)"), ("standard", "終了(_E)"),
+                          ("separator", ""), ("standard", "ヘルプ(_H)"),
+                          ("standard", "本ソフトについて(_A)"), ("separator", ""),
+                          ("standard", "ログイン時に起動(_L)")], "the item's menu")
+    expect(tray_icon_of("mokurenp") is None, "an XEmbed icon shows beside the item")
+
+    expect(p.palette() is None, "the palette is shown though stored as hidden")
+    panel.command("click パレットウィンドウ表示")
+    panel.wait("clicked")
+    wait_for(p.palette, j.timeout, "the palette after its menu entry on the panel")
+    panel.command("click 終了")
+    panel.wait("clicked")
+    expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the panel's menu"), 0, "exit status")
+    expect_equal(read_settings(notes_dir).get("CtrlPanelShow"), "1", "the palette stored as shown")
+    expect_equal(read_text(notes_dir, 0), "on a panel", "Tag0.txt")
+
+
 JOURNEYS = [
     ("nest_and_restart", journey_nest_and_restart),
     ("tray_exit", journey_tray_exit),
@@ -647,6 +722,7 @@ JOURNEYS = [
     ("signal_when_idle", journey_signal_when_idle),
     ("signal_with_menu_open", journey_signal_with_menu_open),
     ("accessible_names", journey_accessible_names),
+    ("status_notifier_tray", journey_status_notifier_tray),
 ]
 
 
