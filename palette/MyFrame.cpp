@@ -73,6 +73,10 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     listBox->Add(treeCtrl, 1, wxEXPAND | wxALL, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
 
+    // Wide enough for the window manager to show the whole title beside its
+    // icon and buttons (its font is often bolder than the window's own).
+    const int titleWidth = GetTextExtent(title).x * 5 / 4 + kTitleBarExtras;
+    column->SetMinSize(wxSize(titleWidth, -1));
     panel->SetSizer(column);
     column->SetSizeHints(this);
     column->Fit(this);

@@ -79,6 +79,9 @@ private:
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
     bool _closingForEnd = false;
+    // What a title bar holds besides the title: the icon, three buttons and
+    // their margins.
+    static constexpr int kTitleBarExtras = 110;
     // Where the palette is to come up, and how long that is watched.
     static constexpr int kPlaceCheckMs = 100;
     static constexpr int kPlaceChecks = 15;
