@@ -230,7 +230,8 @@ def journey_nest_and_restart(j):
     p = j.program(notes_dir, run_dir)
     expect_equal(p.wait_ready(), 0, "notes at the start in an empty folder")
 
-    a = create_note(j, p, (300, 200))
+    # Clear of the palette, which stands at (50, 50).
+    a = create_note(j, p, (400, 200))
     b = create_note(j, p, (900, 200))
     a, area = open_area(j, p, a)
 
@@ -367,7 +368,7 @@ def journey_tray_exit(j):
     palette = p.palette()
     expect(palette is not None, "no palette at the start")
 
-    new = create_note(j, p, (250, 200))
+    new = create_note(j, p, (400, 200))
     type_into(j, new, text_point(new), ["written last"])
     old = move_note(j, p, old, (700, 650))
 
