@@ -22,8 +22,8 @@
 namespace {
 // Within this many pixels of a corner, the border grabs both edges.
 constexpr int kCornerReach = 16;
-constexpr int kMinWidth = 100;
-constexpr int kMinHeight = 60;
+constexpr int kMinWidth = StoreModel::kMinWidth;
+constexpr int kMinHeight = StoreModel::kMinHeight;
 } // namespace
 
 // ---------------------------------------------------------------------------

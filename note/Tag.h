@@ -69,7 +69,8 @@ public:
     // The note whose take-in area holds this one, or null for a free note.
     Tag* GetParent() const { return _parent; }
     int GetLevel() const { return _level; }
-    int GetId() const { return _id; }
+    // The note's number, given in creation order; not the window's id.
+    int GetNoteId() const { return _id; }
     bool IsFree() const { return _parent == nullptr; }
     wxString GetFirstLine();
     // What assistive technology reads for the note: its first line. Kept

@@ -331,9 +331,9 @@ TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)
         EXPECT_FALSE(b->Takein(d));
         wxLog::FlushActive();
         const std::vector<wxString> expected = {
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), b->GetId()),
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), a->GetId()),
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetId(), d->GetId())};
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), b->GetNoteId()),
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), a->GetNoteId()),
+            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), d->GetNoteId())};
         EXPECT_EQ(log.lines, expected);
     }
 

@@ -49,9 +49,9 @@ TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
     Tag* a = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     Tag* b = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     Tag* c = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-    EXPECT_EQ(b->GetId(), a->GetId() + 1);
-    EXPECT_EQ(c->GetId(), a->GetId() + 2);
-    const int lastId = c->GetId();
+    EXPECT_EQ(b->GetNoteId(), a->GetNoteId() + 1);
+    EXPECT_EQ(c->GetNoteId(), a->GetNoteId() + 2);
+    const int lastId = c->GetNoteId();
 
     a->Close(true);
     c->Close(true);
@@ -62,7 +62,7 @@ TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, c), 1);
 
     Tag* d = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-    EXPECT_EQ(d->GetId(), lastId + 1);
+    EXPECT_EQ(d->GetNoteId(), lastId + 1);
     ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
     EXPECT_EQ(Tag::GetList()->Item(0), b);
     EXPECT_EQ(Tag::GetList()->Item(1), d);
