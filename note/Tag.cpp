@@ -396,6 +396,11 @@ bool Tag::IsOpen() const
     return _splitter->IsSplit();
 }
 
+int Tag::GetClipHeight() const
+{
+    return IsOpen() ? _splitter->GetSize().y - _splitter->GetSashPosition() : _clipHeight;
+}
+
 TagClipPanel* Tag::_createClipPanel()
 {
     if (!_clipPanel) {

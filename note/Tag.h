@@ -124,7 +124,9 @@ public:
     TagClipPanel* GetClipPanel() { return _createClipPanel(); }
     TagTextCtrl* GetTextCtrl() const { return _textCtrl; }
     ButtonPanel* GetButtonPanel() const { return _buttonPanel; }
-    int GetClipHeight() const { return _clipHeight; }
+    // The take-in area's height with its sash: as it shows while open, as
+    // it will open while closed.
+    int GetClipHeight() const;
 
     // Low-level moves between the two homes of a note. Attaching puts the
     // note into `area` at the screen place `screenPos` and drops its holder;

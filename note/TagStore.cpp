@@ -51,11 +51,7 @@ std::vector<NoteRecord> Tag::_records(const std::vector<Tag*>& notes)
         r.y = rect.y;
         r.w = rect.width;
         r.h = rect.height;
-        // An open area's height is what it shows now; taking the snapshot
-        // changes nothing in the note.
-        r.clipHeight = tag->IsOpen()
-                           ? tag->_splitter->GetSize().y - tag->_splitter->GetSashPosition()
-                           : tag->_clipHeight;
+        r.clipHeight = tag->GetClipHeight();
         r.show = tag->IsShown();
         r.open = tag->IsOpen();
         const auto parent = indexOf.find(tag->_parent);
