@@ -121,7 +121,9 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
         Pump();
     }
     sim.MouseUp();
-    ASSERT_TRUE(WaitFor([&] { return tag->GetClipHeight() == clip - 40; }));
+    // The live sash shows its place during the drag already; the drag is
+    // over once the splitter lets the mouse go.
+    ASSERT_TRUE(WaitFor([&] { return !wxWindow::GetCapture() && tag->GetClipHeight() == clip - 40; }));
 
     const wxSize open = tag->GetSize();
     tag->Split(false);
