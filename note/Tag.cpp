@@ -13,6 +13,7 @@
 #include "app/ids.h"
 #include "note/Accessible.h"
 #include "note/ButtonPanel.h"
+#include "note/FlashScheduler.h"
 #include "note/ModalLoops.h"
 #include "note/NoteGeometry.h"
 #include "note/TagHolder.h"
@@ -20,8 +21,7 @@
 #include "res/Images.h"
 
 namespace {
-// Within this many pixels of a corner, the border grabs both edges.
-constexpr int kCornerReach = 16;
+constexpr int kCornerReach = NoteDrag::kCornerReach;
 constexpr int kMinWidth = StoreModel::kMinWidth;
 constexpr int kMinHeight = StoreModel::kMinHeight;
 } // namespace
@@ -61,8 +61,6 @@ void TagClipPanel::OnMouseEvent(wxMouseEvent& event)
 
 TagList Tag::_tagList;
 int Tag::_idGen = 0;
-wxTimer* Tag::_timer[2] = {nullptr, nullptr};
-std::vector<Tag::FlashEnd> Tag::_flashEnds;
 std::function<void()> Tag::_changeListener;
 
 void Tag::SetChangeListener(std::function<void()> listener)
@@ -90,15 +88,14 @@ wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_MENU(CMD_STAY_ON_TOP, Tag::OnCmdStayOnTop)
     EVT_MENU(CMD_DELETE_TAG, Tag::OnCmdDeleteTag)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_FLASH, Tag::OnFlash)
-    EVT_TIMER(wxID_ANY, Tag::OnTimer)
     EVT_SPLITTER_SASH_POS_CHANGED(ID_TAG_SPLITTER, Tag::OnSashPosChanged)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, Tag::OnChildDeleted)
 wxEND_EVENT_TABLE()
 
 Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     : _level(0), _btnResize(nullptr), _buttonPanel(nullptr), _id(_idGen++), _parent(nullptr),
-      _dragOffsetX(0), _dragOffsetY(0), _textCtrl(nullptr), _panel(nullptr), _splitter(nullptr),
-      _clipPanel(nullptr), _clipHeight(0), _holder(nullptr), _stayOnTop(false), _resizeEdges(0)
+      _textCtrl(nullptr), _panel(nullptr), _splitter(nullptr), _clipPanel(nullptr), _clipHeight(0),
+      _holder(nullptr), _stayOnTop(false), _drag(this)
 {
     _tagList.Append(this);
 
@@ -177,9 +174,6 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
 
     PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
 
-    _capturePoll.SetOwner(this, wxWindow::NewControlId());
-    Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { _captureForDrag(); }, _capturePoll.GetId());
     _textCtrl->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
         ++_textVersion;
@@ -207,7 +201,9 @@ Tag::~Tag()
 {
     PostNoteEventToTop(wxEVT_MY_TAG_DELETED, this);
     _tagList.Remove(this);
-    _forgetFlashes(this);
+    FlashScheduler::Forget(this);
+    if (_tagList.IsEmpty())
+        FlashScheduler::Release();
     _changed();
 
     if (HasCapture())
@@ -565,78 +561,12 @@ void Tag::OnDoubleClick(wxMouseEvent&) {}
 
 void Tag::OnLeftDown(wxMouseEvent& event)
 {
-    if (HasCapture())
-        return;
-    _releaseSeen = false;
-    const wxSize size = GetSize();
-    const wxPoint pos = event.GetPosition();
-    const int edges =
-        NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, kBorder, kCornerReach);
-    if (edges != NoteGeometry::kNone) {
-        _resizeEdges = edges;
-        // Where the press happened: the pointer itself may have moved on by
-        // the time the press is handled.
-        _resizeStartPointer = WindowToScreen(this, pos);
-        _resizeStartRect = GetNoteScreenRect();
-        CaptureMouse();
-        return;
-    }
-    // A press on the strip or the text: every drag moves a free note.
-    if (_parent)
-        _parent->Discharge(this);
-    _dragging = true;
-    _dragOffsetX = pos.x;
-    _dragOffsetY = pos.y;
-    _captureSince = wxGetUTCTimeMillis();
-    _captureForDrag();
-}
-
-void Tag::_captureForDrag()
-{
-    if (!_dragging || HasCapture())
-        return;
-    // Moving a window to a new holder can end the pointer grab of the press,
-    // and the release then goes to whatever lay below: the button's state
-    // tells that the drag is over.
-    if (!wxGetMouseState().LeftIsDown()) {
-        _endDrag();
-        _releaseSeen = true;
-        return;
-    }
-    // A note just released to the desktop has a new window that the window
-    // manager maps a little later; until then the strip and the text pass
-    // the pointer on.
-    if (TagHolder::IsViewable(this))
-        CaptureMouse();
-    else if (wxGetUTCTimeMillis() - _captureSince < 3000)
-        _capturePoll.StartOnce(10);
+    _drag.Press(event.GetPosition());
 }
 
 void Tag::OnLeftUp(wxMouseEvent&)
 {
-    if (_resizeEdges) {
-        // The window manager may have answered an earlier step last; the
-        // release settles the note where the pointer ended.
-        _resizeToPointer();
-        _endResize();
-        return;
-    }
-    // The release of a press whose drag already ended is no new release.
-    if (_releaseSeen) {
-        _releaseSeen = false;
-        return;
-    }
-    _endDrag();
-}
-
-void Tag::_endDrag()
-{
-    if (_dragging)
-        _dragToPointer();
-    _dragging = false;
-    if (HasCapture())
-        ReleaseMouse();
-    _dropOnCandidates();
+    _drag.Release();
 }
 
 void Tag::_dropOnCandidates()
@@ -656,33 +586,8 @@ void Tag::_dropOnCandidates()
 
 void Tag::OnMouseMove(wxMouseEvent& event)
 {
-    if (_dragging) {
-        if (event.LeftIsDown())
-            _dragToPointer();
-        return;
-    }
-    if (_resizeEdges && HasCapture()) {
-        if (event.LeftIsDown())
-            _resizeToPointer();
-        return;
-    }
-    _updateBorderCursor(event.GetPosition());
-}
-
-void Tag::_dragToPointer()
-{
-    MoveTo(wxGetMousePosition() - wxPoint(_dragOffsetX, _dragOffsetY));
-}
-
-void Tag::_resizeToPointer()
-{
-    const wxPoint delta = wxGetMousePosition() - _resizeStartPointer;
-    const wxRect& s = _resizeStartRect;
-    const wxSize minSize = GetMinSize();
-    const NoteGeometry::Rect r =
-        NoteGeometry::ResizeRect({s.x, s.y, s.width, s.height}, _resizeEdges, delta.x, delta.y,
-                                 std::max(minSize.x, kMinWidth), std::max(minSize.y, kMinHeight));
-    SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
+    if (!_drag.Motion(event.LeftIsDown()))
+        _updateBorderCursor(event.GetPosition());
 }
 
 void Tag::OnLeave(wxMouseEvent& event)
@@ -694,16 +599,7 @@ void Tag::OnLeave(wxMouseEvent& event)
 
 void Tag::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
-    _resizeEdges = 0;
-    _dragging = false;
-    SetCursor(wxNullCursor);
-}
-
-void Tag::_endResize()
-{
-    _resizeEdges = 0;
-    if (HasCapture())
-        ReleaseMouse();
+    _drag.CaptureLost();
     SetCursor(wxNullCursor);
 }
 
@@ -801,73 +697,5 @@ void Tag::OnFlash(wxCommandEvent&)
     wxLogMessage("%s", "Tag::OnFlash - not flashing");
     _buttonPanel->SetBackgroundColour(FlashColour());
     _buttonPanel->Refresh(true);
-    _flashEnds.push_back({this, wxGetUTCTimeMillis() + kFlashMs, -1});
-    _armFlashTimers();
-}
-
-void Tag::OnTimer(wxTimerEvent& event)
-{
-    wxLogMessage("%s", "Tag::OnTimer");
-    // The end this timer waited for, and every other end that is due by now
-    // (those that found both timers busy), restore their strips.
-    const int fired = &event.GetTimer() == _timer[0] ? 0 : 1;
-    const wxLongLong now = wxGetUTCTimeMillis();
-    std::vector<Tag*> restore;
-    for (auto it = _flashEnds.begin(); it != _flashEnds.end();) {
-        if (it->timer == fired || (it->timer < 0 && it->due <= now)) {
-            restore.push_back(it->tag);
-            it = _flashEnds.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (Tag* tag : restore) {
-        tag->_buttonPanel->RestoreBGColor();
-        tag->_buttonPanel->Refresh(true);
-    }
-    _armFlashTimers();
-}
-
-void Tag::_armFlashTimers()
-{
-    for (int i = 0; i < 2; ++i) {
-        wxTimer& timer = _flashTimer(i);
-        if (timer.IsRunning())
-            continue;
-        // The oldest end that no timer waits for yet.
-        auto waiting = std::find_if(_flashEnds.begin(), _flashEnds.end(),
-                                    [](const FlashEnd& e) { return e.timer < 0; });
-        if (waiting == _flashEnds.end())
-            return;
-        waiting->timer = i;
-        const wxLongLong left = waiting->due - wxGetUTCTimeMillis();
-        timer.SetOwner(waiting->tag, wxID_ANY);
-        timer.StartOnce(std::max<long>(1, left.ToLong()));
-    }
-}
-
-wxTimer& Tag::_flashTimer(int i)
-{
-    if (!_timer[i])
-        _timer[i] = new wxTimer;
-    return *_timer[i];
-}
-
-void Tag::_forgetFlashes(Tag* tag)
-{
-    // A timer only ever waits for an end of the note that owns it.
-    for (wxTimer*& timer : _timer)
-        if (timer && timer->GetOwner() == tag)
-            timer->Stop();
-    _flashEnds.erase(std::remove_if(_flashEnds.begin(), _flashEnds.end(),
-                                    [tag](const FlashEnd& e) { return e.tag == tag; }),
-                     _flashEnds.end());
-    if (_tagList.IsEmpty()) {
-        for (wxTimer*& timer : _timer) {
-            delete timer;
-            timer = nullptr;
-        }
-        return;
-    }
-    _armFlashTimers();
+    FlashScheduler::Get().Add(this, wxGetUTCTimeMillis() + kFlashMs);
 }

@@ -21,6 +21,7 @@
 class NoteStore;
 struct LoadedStore;
 
+#include "note/NoteDrag.h"
 #include "note/PlainBackground.h"
 #include "note/StoreSnapshot.h"
 #include "note/TagRegistry.h"
@@ -169,6 +170,7 @@ protected:
 
 private:
     friend class TagHolder;
+    friend class NoteDrag;
 
     void _split(bool open);
     bool _takein(Tag* tag);
@@ -178,11 +180,6 @@ private:
     void _setClientPlace(const wxSize& size);
     void _holderGone() { _holder = nullptr; }
     void _updateBorderCursor(const wxPoint& pos);
-    void _resizeToPointer();
-    void _dragToPointer();
-    void _captureForDrag();
-    void _endDrag();
-    void _endResize();
 
     void OnDoubleClick(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
@@ -199,20 +196,6 @@ private:
     void OnSashPosChanged(wxSplitterEvent& event);
     void OnChildDeleted(wxCommandEvent& event);
     void OnFlash(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
-
-    // Flash ends that are due, oldest first. The two shared timers each wait
-    // for one of them; an end that found both busy waits here until one is
-    // free, so that every flash ends about on time.
-    struct FlashEnd
-    {
-        Tag* tag;
-        wxLongLong due;
-        int timer; // index into _timer, or -1 while no timer waits for it
-    };
-    static void _armFlashTimers();
-    static void _forgetFlashes(Tag* tag);
-    static wxTimer& _flashTimer(int i);
 
     int _level;
     wxBitmap _bmpResize;
@@ -221,7 +204,6 @@ private:
     ButtonPanel* _buttonPanel;
     int _id;
     Tag* _parent;
-    int _dragOffsetX, _dragOffsetY;
     TagTextCtrl* _textCtrl;
     wxPanel* _panel;
     MySplitter* _splitter;
@@ -245,26 +227,13 @@ private:
     static std::vector<Tag*> _storedNotes();
     TagClipPanel* _createClipPanel();
     static std::vector<NoteRecord> _records(const std::vector<Tag*>& notes);
-    // A drag by the strip or the text is in progress.
-    bool _dragging = false;
-    wxLongLong _captureSince;
-    wxTimer _capturePoll;
-    // The drag of the last press ended without its release reaching the note.
-    bool _releaseSeen = false;
-    // Border drag in progress: the grabbed edges, where the pointer was
-    // pressed and the note's rectangle then, all on the screen.
-    int _resizeEdges;
-    wxPoint _resizeStartPointer;
-    wxRect _resizeStartRect;
+    // A move or a resize by the mouse.
+    NoteDrag _drag;
 
     static TagList _tagList;
     static int _idGen;
-    // Created with the first flash, once the toolkit runs; gone with the
-    // last note.
-    static wxTimer* _timer[2];
     static std::function<void()> _changeListener;
     static void _changed();
-    static std::vector<FlashEnd> _flashEnds;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -97,12 +97,24 @@ def private_display(j, tray=True):
         wait_for(lambda: subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL).returncode == 0,
                  j.timeout, "the private X server %s" % display)
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        j.own(wm)
-        wait_for(lambda: "window id #" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL).stdout.decode(), j.timeout, "openbox on %s" % display)
+        def wm_up():
+            return "window id #" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL).stdout.decode()
+        # On a busy machine openbox now and then fails to take a fresh
+        # server at its first try; a second one is given the chance.
+        for attempt in range(2):
+            log = open(j.log_file("openbox-%d-%d.log" % (number, attempt)), "wb")
+            wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log)
+            log.close()
+            j.own(wm)
+            try:
+                wait_for(wm_up, j.timeout / 2, "openbox on %s" % display)
+                break
+            except Failure:
+                wm.kill()
+                if attempt:
+                    raise
         if tray:
             host = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right",
                                      "--widthtype", "pixel", "--width", "120"],
