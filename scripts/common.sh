@@ -13,7 +13,9 @@ export MOKURENP_ROOT
 # StatusNotifierItem). These lists are used by the scripts that source this file.
 # shellcheck disable=SC2034
 MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libayatana-appindicator3-dev)
+    libayatana-appindicator3-dev
+    # dpkg-buildflags: the hardening flags of release builds
+    dpkg-dev)
 # Needed to show the Japanese user interface.
 # shellcheck disable=SC2034
 MOKURENP_RUN_PKGS=(fonts-noto-cjk)
@@ -27,7 +29,9 @@ MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 # bindings; the permission faults run the program as another user (setpriv).
 MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils
     python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin
-    at-spi2-core python3-gi gir1.2-atspi-2.0 util-linux)
+    at-spi2-core python3-gi gir1.2-atspi-2.0 util-linux
+    # the package test: AppStream and lintian checks, hardening-check, man -w
+    appstream lintian devscripts man-db)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }

@@ -4,7 +4,9 @@
 It also writes the application icon as PNG files for the desktop's icon
 theme (data/icons/hicolor/<size>x<size>/apps/mokurenp.png), from the same
 drawing; there the edge against the background is anti-aliased through the
-alpha channel.
+alpha channel.  The same icon as a scalable SVG file
+(data/icons/hicolor/scalable/apps/mokurenp.svg) is written from the same
+shapes and colours, as vector paths and gradients instead of pixels.
 
 Every image is described here as a small vector scene (polygons, strokes,
 petals) and rasterised with supersampling, so edges inside an image are
@@ -13,10 +15,10 @@ anti-aliased while the outline against a transparent background stays crisp
 res/Images.cpp.
 
 Usage:
-    python3 scripts/draw_images.py            # (re)write res/*.xpm and the PNG icons
+    python3 scripts/draw_images.py            # (re)write res/*.xpm and the PNG and SVG icons
     python3 scripts/draw_images.py --check    # exit 1 if any of them is out of date
     python3 scripts/draw_images.py --out DIR  # write the XPM files somewhere else
-    python3 scripts/draw_images.py --icons DIR  # write the PNG icon tree somewhere else
+    python3 scripts/draw_images.py --icons DIR  # write the icon tree somewhere else
 
 Only the standard library is used, and the output is byte-for-byte stable.
 """
@@ -104,6 +106,11 @@ def dist_polyline(x, y, pts, closed=False):
     return best
 
 
+def petal_half_width(t, half_width):
+    """Half the width of a petal at t (0 at the base, 1 at the tip)."""
+    return half_width * math.sin(math.pi * t ** 1.3) ** 0.9
+
+
 def petal(x, y, base, tip, half_width):
     """Returns (t, s) if (x, y) lies in the petal, else None.
 
@@ -121,7 +128,7 @@ def petal(x, y, base, tip, half_width):
     if t <= 0.0 or t >= 1.0:
         return None
     across = rx * -uy + ry * ux
-    width = half_width * math.sin(math.pi * t ** 1.3) ** 0.9
+    width = petal_half_width(t, half_width)
     if width <= 0.0 or abs(across) >= width:
         return None
     return t, across / width
@@ -194,26 +201,55 @@ def map_colours(rows, func):
 # folded over and a magnolia bud drawn on it.
 
 
+class IconLayout:
+    """The shapes of the application icon drawn s pixels per grid unit."""
+
+    def __init__(self, s, px=1.0):
+        self.px = px         # one device pixel: the width of the edges
+        self.left, self.top, self.right, self.bottom = 2 * s, 2 * s, 30 * s, 30 * s
+        left, top, right, bottom = self.left, self.top, self.right, self.bottom
+        self.fold = fold = 9 * s
+        self.body = [(left, top), (right, top), (right, bottom - fold),
+                     (right - fold, bottom), (left, bottom)]
+        self.flap = [(right, bottom - fold), (right - fold, bottom),
+                     (right - fold, bottom - fold)]
+        self.petals = [
+            # outer petals first, the middle one overlaps them
+            ((14.4 * s, 22.0 * s), (7.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
+            ((15.6 * s, 22.0 * s), (23.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
+            ((15.0 * s, 22.5 * s), (15.0 * s, 5.0 * s), 3.9 * s, PETAL_BASE, PETAL_TIP),
+        ]
+        # a bare twig: magnolias flower before their leaves open
+        self.stem = [(15.0 * s, 21.5 * s), (14.6 * s, 25.0 * s), (16.0 * s, 29.0 * s)]
+        self.twig = [(14.7 * s, 25.6 * s), (9.0 * s, 27.2 * s)]
+        self.bud = ((9.6 * s, 27.2 * s), (5.6 * s, 23.8 * s), 1.6 * s)
+        # half widths of the stem and the twig
+        self.stem_half = 0.7 * s + 0.3 * px
+        self.twig_half = 0.45 * s + 0.25 * px
+
+
+# A petal's colour runs from its base colour, at PETAL_RAMP_START of its
+# length, to its tip colour PETAL_RAMP_LENGTH further. Its rim, beyond
+# PETAL_RIM of its half width, is darkened towards PETAL_VEIN by
+# PETAL_RIM_SHADE.
+PETAL_RAMP_START = 0.15
+PETAL_RAMP_LENGTH = 0.8
+PETAL_RIM = 0.8
+PETAL_RIM_SHADE = 0.45
+# The bud's colour runs from BUD towards PETAL_SIDE_BASE, this far at its tip.
+BUD_RAMP = 0.8
+
+
 def icon_scene(size):
     s = size / 32.0          # drawing is laid out on a 32 unit grid
-    px = 1.0                 # one device pixel
-    left, top, right, bottom = 2 * s, 2 * s, 30 * s, 30 * s
-    fold = 9 * s
-    body = [(left, top), (right, top), (right, bottom - fold),
-            (right - fold, bottom), (left, bottom)]
-    flap = [(right, bottom - fold), (right - fold, bottom),
-            (right - fold, bottom - fold)]
-
-    petals = [
-        # outer petals first, the middle one overlaps them
-        ((14.4 * s, 22.0 * s), (7.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
-        ((15.6 * s, 22.0 * s), (23.0 * s, 9.5 * s), 3.0 * s, PETAL_SIDE_BASE, PETAL_SIDE_TIP),
-        ((15.0 * s, 22.5 * s), (15.0 * s, 5.0 * s), 3.9 * s, PETAL_BASE, PETAL_TIP),
-    ]
-    # a bare twig: magnolias flower before their leaves open
-    stem = [(15.0 * s, 21.5 * s), (14.6 * s, 25.0 * s), (16.0 * s, 29.0 * s)]
-    twig = [(14.7 * s, 25.6 * s), (9.0 * s, 27.2 * s)]
-    bud = ((9.6 * s, 27.2 * s), (5.6 * s, 23.8 * s), 1.6 * s)
+    layout = IconLayout(s)
+    px = layout.px
+    right, bottom = layout.right, layout.bottom
+    top = layout.top
+    fold = layout.fold
+    body, flap = layout.body, layout.flap
+    petals = layout.petals
+    stem, twig, bud = layout.stem, layout.twig, layout.bud
 
     def scene(x, y):
         if inside_polygon(x, y, flap):
@@ -232,21 +268,22 @@ def icon_scene(size):
         paper = mix(NOTE_TOP, NOTE_BOTTOM, (y - top) / (bottom - top))
 
         colour = paper
-        if dist_polyline(x, y, stem) < 0.7 * s + 0.3 or \
-           dist_polyline(x, y, twig) < 0.45 * s + 0.25:
+        if dist_polyline(x, y, stem) < layout.stem_half or \
+           dist_polyline(x, y, twig) < layout.twig_half:
             colour = STEM
         hit = petal(x, y, bud[0], bud[1], bud[2])
         if hit is not None:
-            colour = mix(BUD, PETAL_SIDE_BASE, hit[0] * 0.8)
+            colour = mix(BUD, PETAL_SIDE_BASE, hit[0] * BUD_RAMP)
         for base, tip, half, c_base, c_tip in petals:
             hit = petal(x, y, base, tip, half)
             if hit is None:
                 continue
             t, across = hit
-            colour = mix(c_base, c_tip, (t - 0.15) / 0.8)
+            colour = mix(c_base, c_tip,
+                         (t - PETAL_RAMP_START) / PETAL_RAMP_LENGTH)
             # a darker rim keeps overlapping petals apart
-            if abs(across) > 0.8:
-                colour = mix(colour, PETAL_VEIN, 0.45)
+            if abs(across) > PETAL_RIM:
+                colour = mix(colour, PETAL_VEIN, PETAL_RIM_SHADE)
         return colour
 
     return scene
@@ -408,14 +445,148 @@ def png_bytes(rows):
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+# --------------------------------------------------------------------------
+# SVG output: the application icon's scene as vector shapes, laid out on the
+# 32 unit grid as the 32x32 PNG icon. Each pixel rule of icon_scene() has its
+# shape here: an edge one pixel wide inside an outline is a stroke twice as
+# wide clipped to the outline, a colour ramp is a linear gradient, a darker
+# rim is a translucent ring over the petal.
+
+SVG_PETAL_STEPS = 48  # points along each side of a petal's outline
+
+
+def svg_num(value):
+    text = "%.3f" % value
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def svg_colour(colour):
+    return "#%02X%02X%02X" % tuple(int(math.floor(v + 0.5)) for v in colour)
+
+
+def svg_points(pts):
+    return " ".join("%s,%s" % (svg_num(x), svg_num(y)) for x, y in pts)
+
+
+def petal_outline(base, tip, half_width, scale=1.0):
+    """The outline of a petal (see petal()), its width times scale."""
+    bx, by = base
+    ax, ay = tip[0] - bx, tip[1] - by
+    length = math.hypot(ax, ay)
+    nx, ny = -ay / length, ax / length   # the direction of positive `across`
+    steps = SVG_PETAL_STEPS
+    pts = []
+    for side in (1.0, -1.0):
+        for i in range(steps + 1):
+            t = i / steps if side > 0 else 1.0 - i / steps
+            w = side * scale * petal_half_width(t, half_width)
+            pts.append((bx + t * ax + w * nx, by + t * ay + w * ny))
+    return pts
+
+
+def svg_gradient(ident, start, end, colour_a, colour_b):
+    return ('<linearGradient id="%s" gradientUnits="userSpaceOnUse" '
+            'x1="%s" y1="%s" x2="%s" y2="%s">'
+            '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/>'
+            '</linearGradient>' % (ident, svg_num(start[0]), svg_num(start[1]),
+                                   svg_num(end[0]), svg_num(end[1]),
+                                   svg_colour(colour_a), svg_colour(colour_b)))
+
+
+def along(base, tip, t):
+    return (base[0] + t * (tip[0] - base[0]), base[1] + t * (tip[1] - base[1]))
+
+
+def icon_svg():
+    """The application icon as SVG text."""
+    layout = IconLayout(1.0)
+    px = layout.px
+    body, flap = layout.body, layout.flap
+    defs = []
+    shapes = []
+
+    defs.append('<clipPath id="body-clip"><polygon points="%s"/></clipPath>'
+                % svg_points(body))
+    defs.append('<clipPath id="flap-clip"><polygon points="%s"/></clipPath>'
+                % svg_points(flap))
+
+    # The paper: lighter towards the bottom.
+    defs.append(svg_gradient("paper", (0, layout.top), (0, layout.bottom),
+                             NOTE_TOP, NOTE_BOTTOM))
+    shapes.append('<polygon points="%s" fill="url(#paper)"/>' % svg_points(body))
+
+    # The twig with the stem, round at the ends as their pixel rule (a
+    # distance from a line) is.
+    for line, half in ((layout.stem, layout.stem_half),
+                       (layout.twig, layout.twig_half)):
+        shapes.append('<polyline points="%s" fill="none" stroke="%s" '
+                      'stroke-width="%s" stroke-linecap="round" stroke-linejoin="round"/>'
+                      % (svg_points(line), svg_colour(STEM), svg_num(2 * half)))
+
+    # The bud, then the petals, each over what was drawn before.
+    base, tip, half = layout.bud
+    defs.append(svg_gradient("bud", base, tip, BUD,
+                             mix(BUD, PETAL_SIDE_BASE, BUD_RAMP)))
+    shapes.append('<polygon points="%s" fill="url(#bud)"/>'
+                  % svg_points(petal_outline(base, tip, half)))
+    for n, (base, tip, half, c_base, c_tip) in enumerate(layout.petals):
+        ident = "petal%d" % n
+        defs.append(svg_gradient(
+            ident, along(base, tip, PETAL_RAMP_START),
+            along(base, tip, PETAL_RAMP_START + PETAL_RAMP_LENGTH), c_base, c_tip))
+        shapes.append('<polygon points="%s" fill="url(#%s)"/>'
+                      % (svg_points(petal_outline(base, tip, half)), ident))
+        outer = petal_outline(base, tip, half)
+        inner = petal_outline(base, tip, half, PETAL_RIM)
+        shapes.append('<path d="M%s Z M%s Z" fill="%s" fill-opacity="%s" '
+                      'fill-rule="evenodd"/>'
+                      % (svg_points(outer), svg_points(inner),
+                         svg_colour(PETAL_VEIN), svg_num(PETAL_RIM_SHADE)))
+
+    # The note's edge, inside its outline.
+    shapes.append('<polygon points="%s" fill="none" stroke="%s" stroke-width="%s" '
+                  'clip-path="url(#body-clip)"/>'
+                  % (svg_points(body), svg_colour(NOTE_EDGE), svg_num(2 * px)))
+
+    # The folded corner: its colour runs from the fold line towards the
+    # corner, and it has an edge of its own.
+    (x0, y0), (x1, y1) = flap[0], flap[1]
+    mid = ((x0 + x1) / 2.0, (y0 + y1) / 2.0)
+    length = math.hypot(x1 - x0, y1 - y0)
+    inward = ((y1 - y0) / length, (x0 - x1) / length)
+    if (flap[2][0] - mid[0]) * inward[0] + (flap[2][1] - mid[1]) * inward[1] < 0:
+        inward = (-inward[0], -inward[1])
+    reach = layout.fold * 0.7071
+    defs.append(svg_gradient("flap", mid,
+                             (mid[0] + reach * inward[0], mid[1] + reach * inward[1]),
+                             FLAP_TIP, FLAP_CREASE))
+    shapes.append('<polygon points="%s" fill="url(#flap)"/>' % svg_points(flap))
+    shapes.append('<polygon points="%s" fill="none" stroke="%s" stroke-width="%s" '
+                  'clip-path="url(#flap-clip)"/>'
+                  % (svg_points(flap), svg_colour(NOTE_EDGE), svg_num(2 * px)))
+
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             "<!-- Generated by scripts/draw_images.py - do not edit. -->",
+             '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" '
+             'viewBox="0 0 32 32">',
+             "<title>mokurenp</title>",
+             "<defs>"] + defs + ["</defs>"] + shapes + ["</svg>"]
+    return "\n".join(lines) + "\n"
+
+
 ICON_SIZES = (16, 32, 48)
 
 
 def build_icons():
-    """(path below the hicolor folder, PNG bytes) of the application icon."""
-    return [(os.path.join("%dx%d" % (size, size), "apps", "mokurenp.png"),
-             png_bytes(render_rgba(size, size, icon_scene(size))))
-            for size in ICON_SIZES]
+    """(path below the hicolor folder, file bytes) of the application icon:
+    PNG files of each size and the scalable SVG file."""
+    icons = [(os.path.join("%dx%d" % (size, size), "apps", "mokurenp.png"),
+              png_bytes(render_rgba(size, size, icon_scene(size))))
+             for size in ICON_SIZES]
+    icons.append((os.path.join("scalable", "apps", "mokurenp.svg"),
+                  icon_svg().encode("utf-8")))
+    return icons
 
 
 def build_images():
@@ -440,7 +611,7 @@ def main(argv):
     default_icons = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                  os.pardir, "data", "icons", "hicolor")
     parser.add_argument("--icons", default=default_icons,
-                        help="hicolor folder for the PNG icons "
+                        help="hicolor folder for the PNG and SVG icons "
                              "(default: data/icons/hicolor/)")
     parser.add_argument("--check", action="store_true",
                         help="only compare with the existing files")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that the program, the
-# launcher, the help page, the desktop entry and the icons are where a desktop
-# looks for them, and that the launcher starts the program in the notes folder.
+# launcher, the help page, the desktop entry, the icons, the AppStream metadata,
+# the manual page and the changelog are where a desktop looks for them, and that
+# the launcher starts the program in the notes folder.
 #
 #   tests/install_test.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -53,6 +54,22 @@ for size in 16 32 48; do
         awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
     [[ "$w $h" == "$size $size" ]] || fail "$icon is ${w}x${h}, not ${size}x${size}"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/mokurenp.svg"
+[[ -f "$svg" ]] || fail "scalable icon not installed at $svg"
+grep -q '<svg ' "$svg" || fail "$svg is not an SVG image"
+
+# AppStream metadata that names the installed desktop entry; the manual page
+# and the changelog, compressed.
+metainfo="$prefix/share/metainfo/local.mokurenp.mokurenp.metainfo.xml"
+[[ -f "$metainfo" ]] || fail "AppStream metadata not installed at $metainfo"
+launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
+[[ "$launchable" == "$(basename "$desktop")" ]] ||
+    fail "$metainfo launches '$launchable', not the installed $(basename "$desktop")"
+man_page="$prefix/share/man/man1/mokurenp.1.gz"
+gzip -t "$man_page" 2>/dev/null || fail "no gzip-compressed manual page at $man_page"
+gzip -dc "$man_page" | grep -q '^\.TH MOKURENP 1 ' || fail "$man_page is not the page mokurenp(1)"
+changelog="$prefix/share/doc/mokurenp/changelog.gz"
+gzip -t "$changelog" 2>/dev/null || fail "no gzip-compressed changelog at $changelog"
 
 # The launcher: replace the installed program by a stand-in that reports where
 # and how it was started, then start the launcher as the desktop entry would.
