@@ -250,14 +250,23 @@ mk_start_virtual_x() {
         fi
     fi
 
-    openbox --sm-disable >"$MK_X_TMPDIR/openbox.log" 2>&1 &
-    MK_WM_PID=$!
-    local i rc=1
-    for ((i = 0; i < 200; i++)); do
-        rc=0
-        _mk_wm_ready || rc=$?
-        ((rc == 1)) || break
-        sleep 0.1
+    # A window manager that gives up on a server just started (seen once
+    # on a busy machine) gets two more tries.
+    local attempt i rc=1
+    for ((attempt = 1; attempt <= 3; attempt++)); do
+        openbox --sm-disable >"$MK_X_TMPDIR/openbox.log" 2>&1 &
+        MK_WM_PID=$!
+        for ((i = 0; i < 200; i++)); do
+            rc=0
+            _mk_wm_ready || rc=$?
+            ((rc == 1)) || break
+            sleep 0.1
+        done
+        ((rc == 2)) || break
+        mk_warn "openbox exited at its try $attempt; its log:"
+        cat "$MK_X_TMPDIR/openbox.log" >&2 || true
+        _mk_x_alive || mk_die "the virtual X server $DISPLAY is gone; its log: $(cat "$MK_X_TMPDIR/xvfb.log")"
+        sleep 1
     done
     if ((rc != 0)); then
         mk_warn "openbox log:"

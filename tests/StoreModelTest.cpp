@@ -35,7 +35,11 @@ public:
         char name[] = "/tmp/mokurenp-store-XXXXXX";
         _path = mkdtemp(name);
     }
-    ~TempFolder() { std::system(("chmod -R u+rwx '" + _path + "'; rm -rf '" + _path + "'").c_str()); }
+    ~TempFolder()
+    {
+        const std::string remove = "chmod -R u+rwx '" + _path + "'; rm -rf '" + _path + "'";
+        EXPECT_EQ(std::system(remove.c_str()), 0) << remove;
+    }
     std::string File(const std::string& name) const { return _path + "/" + name; }
     const std::string& Path() const { return _path; }
 
@@ -702,7 +706,7 @@ TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
     mkfifo(folder.File("Tag2.txt").c_str(), 0600);
     TempFolder elsewhere;
     WriteBytes(elsewhere.File("target.txt"), "K3 through a link");
-    symlink(elsewhere.File("target.txt").c_str(), folder.File("Tag3.txt").c_str());
+    ASSERT_EQ(symlink(elsewhere.File("target.txt").c_str(), folder.File("Tag3.txt").c_str()), 0);
 
     NoteStore store(folder.Path());
     store.Recover();
