@@ -13,6 +13,7 @@ DIR/<journey>/ and says so; a passing one leaves nothing. The last line is
 import argparse
 import json
 import os
+import re
 import select
 import shutil
 import signal
@@ -613,8 +614,19 @@ def journey_accessible_names(j):
     write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200), free_note(800, 200, 300, 200)],
                 ["first line\nsecond", ""])
     env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
+    # The accessibility bus of this session bus, named outright: the one an
+    # earlier session left on the X server's root window may be gone.
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                             "--object-path", "/org/a11y/bus", "--method",
+                             "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=30)
+    m = re.search(r"'([^']+)'", answer.stdout.decode())
+    expect(m, "no accessibility bus on the private session bus (at-spi2-core): %s"
+           % answer.stderr.decode(errors="replace"))
+    env["AT_SPI_BUS_ADDRESS"] = m.group(1)
     p = j.program(notes_dir, j.folder("run"), {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS",
-                                                                    "NO_AT_BRIDGE")})
+                                                                    "NO_AT_BRIDGE",
+                                                                    "AT_SPI_BUS_ADDRESS")})
     expect_equal(p.wait_ready(), 2, "notes at the start")
 
     def names_with(*wanted):
