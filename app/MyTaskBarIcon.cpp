@@ -4,8 +4,11 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
+// The generic box needs the toolkit's own declared first.
+// clang-format off
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+// clang-format on
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
@@ -20,7 +23,6 @@
 #include "palette/MyFrame.h"
 #include "res/Images.h"
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
     EVT_MENU(CMD_RESTORE, MyTaskBarIcon::OnMenuRestore)
     EVT_MENU(CMD_EXIT, MyTaskBarIcon::OnMenuExit)
@@ -32,7 +34,6 @@ wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
     EVT_TASKBAR_LEFT_DOWN(MyTaskBarIcon::OnLeftClick)
     EVT_TASKBAR_LEFT_UP(MyTaskBarIcon::OnLeftClick)
 wxEND_EVENT_TABLE()
-// clang-format on
 
 namespace {
 MyFrame* Palette()
@@ -58,7 +59,8 @@ bool MyTaskBarIcon::Install()
         // the icon's, as from the toolkit's own popup.
         _notifierMenu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ProcessEvent(e); });
         _notifier = std::make_unique<StatusNotifierIcon>(
-            Labels::kTrayTooltip, LoadImageBitmap("app_icon").ConvertToImage(), _notifierMenu.get());
+            Labels::kTrayTooltip, LoadImageBitmap("app_icon").ConvertToImage(),
+            _notifierMenu.get());
         return true;
     }
     const bool installed =
@@ -83,7 +85,8 @@ bool MyTaskBarIcon::Install()
 wxString MyTaskBarIcon::AboutText()
 {
     return wxString(Labels::kProductName) + "\n" +
-           wxString::Format(Labels::kAboutVersion, Version::kMajor, Version::kMinor, Version::kBuild) +
+           wxString::Format(Labels::kAboutVersion, Version::kMajor, Version::kMinor,
+                            Version::kBuild) +
            Labels::kAboutCopyright;
 }
 
@@ -163,8 +166,8 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
         const bool viaLauncher = wxGetEnv("MOKURENP_LAUNCHER", &launcher) && !launcher.empty();
         const std::string command(
             (viaLauncher ? launcher : wxStandardPaths::Get().GetExecutablePath()).fn_str());
-        done = Autostart::TurnOn(command, viaLauncher ? std::string() : std::string(wxGetCwd().fn_str()),
-                                 &error);
+        done = Autostart::TurnOn(
+            command, viaLauncher ? std::string() : std::string(wxGetCwd().fn_str()), &error);
     }
     if (!done)
         wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);

@@ -1,6 +1,5 @@
 #include "palette/MyFrame.h"
 
-#include <algorithm>
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
@@ -8,6 +7,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "app/Labels.h"
 #include "app/ids.h"
@@ -30,18 +31,16 @@ Tag* LiveNote(const wxCommandEvent& event)
 }
 } // namespace
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_BUTTON(ID_BUTTON_CREATE_TAG, MyFrame::OnButtonCreateTag)
     EVT_CLOSE(MyFrame::OnClose)
-    wx__DECLARE_EVT0(wxEVT_MY_TAG_HIDE, wxCommandEventHandler(MyFrame::OnTagHide))
-    wx__DECLARE_EVT0(wxEVT_MY_TAG_ADDED, wxCommandEventHandler(MyFrame::OnTagAdded))
-    wx__DECLARE_EVT0(wxEVT_MY_TAG_DELETED, wxCommandEventHandler(MyFrame::OnTagDeleted))
-    wx__DECLARE_EVT0(wxEVT_MY_TAG_REPARENTED, wxCommandEventHandler(MyFrame::OnTagReparented))
-    wx__DECLARE_EVT0(wxEVT_MY_TAG_UPDATETEXT, wxCommandEventHandler(MyFrame::OnTagUpdateText))
-    wx__DECLARE_EVT0(wxEVT_MY_NOTICE, wxCommandEventHandler(MyFrame::OnNotice))
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_HIDE, MyFrame::OnTagHide)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_ADDED, MyFrame::OnTagAdded)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, MyFrame::OnTagDeleted)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_REPARENTED, MyFrame::OnTagReparented)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_UPDATETEXT, MyFrame::OnTagUpdateText)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_NOTICE, MyFrame::OnNotice)
 wxEND_EVENT_TABLE()
-// clang-format on
 
 MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, pos, size,

@@ -28,7 +28,6 @@ MyTreeItemData::MyTreeItemData(Tag* tag) : _tag(tag), _key(tag) {}
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
     EVT_LEFT_UP(MyTreeCtrl::OnLMouseUp)
     EVT_LEFT_DOWN(MyTreeCtrl::OnLMouseDown)
@@ -38,7 +37,6 @@ wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
     EVT_KEY_DOWN(MyTreeCtrl::OnKeyDown)
     EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, MyTreeCtrl::OnCmdTag)
 wxEND_EVENT_TABLE()
-// clang-format on
 
 MyTreeCtrl::MyTreeCtrl() = default;
 
@@ -139,7 +137,8 @@ void MyTreeCtrl::Reparent(const wxTreeItemId& item, const wxTreeItemId& newParen
             const auto [from, to] = work.back();
             work.pop_back();
             wxTreeItemIdValue cookie;
-            for (wxTreeItemId c = GetFirstChild(from, cookie); c.IsOk(); c = GetNextChild(from, cookie)) {
+            for (wxTreeItemId c = GetFirstChild(from, cookie); c.IsOk();
+                 c = GetNextChild(from, cookie)) {
                 Tag* childTag = GetTag(c);
                 if (!IsAlive(childTag))
                     continue;
@@ -234,8 +233,8 @@ void MyTreeCtrl::OnRMouseUp(wxMouseEvent& event)
     wxString trace;
     int flags = 0;
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
-    if (item.IsOk() &&
-        (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL | wxTREE_HITTEST_ONITEMRIGHT))) {
+    if (item.IsOk() && (flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL |
+                                 wxTREE_HITTEST_ONITEMRIGHT))) {
         trace += "wxTREE_HITTEST_ONITEMICON || wxTREE_HITTEST_ONITEMLABEL || "
                  "wxTREE_HITTEST_ONITEMRIGHT, ";
         if (!_popupMenuFor(item, event.GetPosition()))

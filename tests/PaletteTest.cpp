@@ -4,8 +4,11 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filename.h>
+// The generic box needs the toolkit's own declared first.
+// clang-format off
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
+// clang-format on
 #include <wx/testing.h>
 #include <wx/textfile.h>
 #include <wx/timer.h>
@@ -40,7 +43,8 @@ protected:
         tree = palette->GetTree();
         // The window manager frames and activates a new window a little
         // after it is shown; clicks before that land where it no longer is.
-        ASSERT_TRUE(WaitFor([&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
+        ASSERT_TRUE(
+            WaitFor([&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
         WaitFor([&] { return palette->IsActive(); }, 2000);
         wxtest::PumpFor(50);
     }
@@ -87,7 +91,11 @@ protected:
     }
 
     // Waits until the palette has handled every note event posted so far.
-    void Settle() { WaitFor([] { return !wxTheApp->HasPendingEvents(); }); Pump(); }
+    void Settle()
+    {
+        WaitFor([] { return !wxTheApp->HasPendingEvents(); });
+        Pump();
+    }
 
     // Where a click lands on an item's icon or on its text, on the screen.
     // Opens the items above it first.
@@ -267,9 +275,10 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
         int key;
         int modifiers;
     };
-    for (const Case& c : {Case{"Return", WXK_RETURN, wxMOD_NONE}, Case{"Space", WXK_SPACE, wxMOD_NONE},
-                          Case{"menu key", WXK_MENU, wxMOD_NONE},
-                          Case{"Shift+F10", WXK_F10, wxMOD_SHIFT}, Case{"Delete", WXK_DELETE, wxMOD_NONE}}) {
+    for (const Case& c :
+         {Case{"Return", WXK_RETURN, wxMOD_NONE}, Case{"Space", WXK_SPACE, wxMOD_NONE},
+          Case{"menu key", WXK_MENU, wxMOD_NONE}, Case{"Shift+F10", WXK_F10, wxMOD_SHIFT},
+          Case{"Delete", WXK_DELETE, wxMOD_NONE}}) {
         SCOPED_TRACE(c.what);
         Tag* a = Note("A", wxPoint(700, 100));
         Tag* b = Note("B", wxPoint(1000, 100));
@@ -393,11 +402,12 @@ TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
 
         const wxArrayString lines = SettingsLines(dir.Path());
         EXPECT_EQ(linesWhileClosing, lines);
-        const wxString expected[] = {
-            wxString::Format("CtrlPanelX=%d", rect.x), wxString::Format("CtrlPanelY=%d", rect.y),
-            wxString::Format("CtrlPanelW=%d", rect.width),
-            wxString::Format("CtrlPanelH=%d", rect.height),
-            wxString::Format("CtrlPanelShow=%d", k.hiddenFirst ? 0 : 1), "TagCount=2"};
+        const wxString expected[] = {wxString::Format("CtrlPanelX=%d", rect.x),
+                                     wxString::Format("CtrlPanelY=%d", rect.y),
+                                     wxString::Format("CtrlPanelW=%d", rect.width),
+                                     wxString::Format("CtrlPanelH=%d", rect.height),
+                                     wxString::Format("CtrlPanelShow=%d", k.hiddenFirst ? 0 : 1),
+                                     "TagCount=2"};
         int previous = -1;
         for (const wxString& line : expected) {
             const int at = lines.Index(line);
