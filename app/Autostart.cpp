@@ -1,10 +1,11 @@
 #include "app/Autostart.h"
 
+#include <glib.h>
+#include <glib/gstdio.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <glib.h>
-#include <glib/gstdio.h>
 #include <unistd.h>
 
 namespace {

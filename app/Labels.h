@@ -33,8 +33,7 @@ inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
 inline constexpr const wchar_t* kSaveFailed =
     L"ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。";
 // Filled with the help page's path.
-inline constexpr const wchar_t* kHelpMissing =
-    L"ヘルプのページが見つかりません: %s";
+inline constexpr const wchar_t* kHelpMissing = L"ヘルプのページが見つかりません: %s";
 // Filled with what is opened and the reason.
 inline constexpr const wchar_t* kCannotOpen =
     L"開けませんでした: %s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。";

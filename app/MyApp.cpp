@@ -9,8 +9,9 @@
 #ifdef __WXGTK__
 #include <gdk/gdk.h>
 #endif
-#include <cstdio>
 #include <glib.h>
+
+#include <cstdio>
 
 #include "app/AppLog.h"
 #include "app/Labels.h"

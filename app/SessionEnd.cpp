@@ -1,5 +1,7 @@
 #include "app/SessionEnd.h"
 
+#include <glib-unix.h>
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/utils.h>
 
@@ -9,9 +11,6 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-
-#include <glib-unix.h>
-#include <glib.h>
 
 #ifdef __WXGTK__
 #include <X11/Xlib.h>

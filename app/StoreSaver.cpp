@@ -1,13 +1,14 @@
 #include "app/StoreSaver.h"
 
-#include "note/Tag.h"
+#include <glib.h>
+#include <wx/time.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <glib.h>
-#include <wx/time.h>
-#include <wx/toplevel.h>
+
+#include "note/Tag.h"
 
 namespace {
 StoreSaver* theSaver = nullptr;
@@ -76,8 +77,8 @@ bool StoreSaver::StopWriter(int waitMs)
         std::unique_lock<std::mutex> lock(_mutex);
         _stopping = true;
         _wake.notify_all();
-        if (waitMs >= 0 && !_wake.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                           [this] { return !_writing; }))
+        if (waitMs >= 0 &&
+            !_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return !_writing; }))
             return false;
     }
     _writer.join();

@@ -11,6 +11,7 @@
 // SIGTERM, SIGINT or SIGHUP destroys every frame and leaves the loop, so that
 // the time from the signal to the end of the process is the toolkit's
 // teardown of N frames.
+#include <gdk/gdk.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -18,8 +19,6 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
-
-#include <gdk/gdk.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -10,10 +10,6 @@
 //       prints how many notes DIR/settings.txt lists, as the program reads
 //       them, and how many of them are nested and how many hidden:
 //       "N NESTED HIDDEN".
-#include "note/NoteStore.h"
-#include "note/StoreModel.h"
-#include "note/StoreText.h"
-
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -23,6 +19,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "note/NoteStore.h"
+#include "note/StoreModel.h"
+#include "note/StoreText.h"
 
 namespace {
 // The same text as the floor's frames hold.
@@ -115,12 +115,12 @@ int Make(const wxString& dir, int count, bool mixed, int screenW, int screenH)
     snapshot.hasPalette = true;
     snapshot.notes = Layout(count, mixed, screenW, screenH);
     for (int i = 0; i < count; ++i)
-        snapshot.texts.push_back(std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
+        snapshot.texts.push_back(
+            std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
     NoteStore store(std::string(dir.fn_str()));
     std::string error;
     if (!store.Save(snapshot, &error)) {
-        std::fprintf(stderr, "mokurenp_make_store: could not write the store: %s\n",
-                     error.c_str());
+        std::fprintf(stderr, "mokurenp_make_store: could not write the store: %s\n", error.c_str());
         return 1;
     }
     return 0;

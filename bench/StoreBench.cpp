@@ -1,19 +1,20 @@
 // Time to save and to load the note store of 100 and 1000 notes, with real
 // notes on the X server and real files in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
 #include "app/StoreSaver.h"
 #include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
-
-#include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
-#include <string>
-#include <wx/app.h>
-#include <wx/filename.h>
-#include <wx/init.h>
-#include <wx/log.h>
 
 namespace {
 class BenchApp : public wxApp

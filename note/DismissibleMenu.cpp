@@ -44,7 +44,8 @@ bool DismissibleMenu::DismissAll()
 bool DismissibleMenu::AnyOpen()
 {
     const auto& menus = Menus();
-    return std::any_of(menus.begin(), menus.end(), [](const DismissibleMenu* m) { return m->IsOpen(); });
+    return std::any_of(menus.begin(), menus.end(),
+                       [](const DismissibleMenu* m) { return m->IsOpen(); });
 }
 
 bool DismissibleMenu::IsOpen() const

@@ -1,11 +1,12 @@
 #include "note/FlashScheduler.h"
 
-#include "note/ButtonPanel.h"
-#include "note/Tag.h"
-
-#include <algorithm>
 #include <wx/log.h>
 #include <wx/time.h>
+
+#include <algorithm>
+
+#include "note/ButtonPanel.h"
+#include "note/Tag.h"
 
 namespace {
 FlashScheduler* theScheduler = nullptr;
@@ -45,8 +46,9 @@ void FlashScheduler::Forget(Tag* tag)
     for (const End& end : ends)
         if (end.tag == tag && end.timer >= 0)
             theScheduler->_timers[end.timer].Stop();
-    ends.erase(std::remove_if(ends.begin(), ends.end(), [tag](const End& e) { return e.tag == tag; }),
-               ends.end());
+    ends.erase(
+        std::remove_if(ends.begin(), ends.end(), [tag](const End& e) { return e.tag == tag; }),
+        ends.end());
     theScheduler->Arm();
 }
 

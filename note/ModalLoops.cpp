@@ -1,11 +1,11 @@
 #include "note/ModalLoops.h"
 
-#include "note/DismissibleMenu.h"
-
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
+
+#include "note/DismissibleMenu.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>

@@ -1,12 +1,13 @@
 #include "note/NoteDrag.h"
 
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
 #include "note/NoteGeometry.h"
 #include "note/Tag.h"
 #include "note/TagHolder.h"
-
-#include <algorithm>
-#include <wx/time.h>
-#include <wx/utils.h>
 
 namespace {
 // How long a move waits for a new window to be mapped.

@@ -1,7 +1,5 @@
 #include "note/NoteStore.h"
 
-#include "note/StoreText.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+#include "note/StoreText.h"
 
 const char* const NoteStore::kJournalName = ".mokurenp-commit";
 const char* const NoteStore::kTempPrefix = ".mokurenp-tmp-";
@@ -219,8 +219,7 @@ std::vector<StoreProblem> NoteStore::Recover()
 {
     std::vector<StoreProblem> done;
     std::string journal;
-    const StoreFile::ReadResult result =
-        StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23);
+    const StoreFile::ReadResult result = StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23);
     if (result != StoreFile::ReadResult::Missing)
         RollForward(result == StoreFile::ReadResult::Ok ? journal : std::string(), &done);
     // Whatever new files are left now belong to saves that never happened.
@@ -269,7 +268,9 @@ LoadedStore NoteStore::Load()
 
     const NoteCount count = StoreModel::CountNotes(_settings, textIndices);
     if (count.recovered)
-        out.problems.push_back({StoreProblem::Kind::Recovered, settingsName, {},
+        out.problems.push_back({StoreProblem::Kind::Recovered,
+                                settingsName,
+                                {},
                                 std::to_string(count.indices.size())});
     if (count.claimed >= 0)
         out.problems.push_back(

@@ -13,16 +13,17 @@
 // first kept under a backup name.
 #pragma once
 
-#include "note/StoreFile.h"
-#include "note/StoreModel.h"
-#include "note/StoreSnapshot.h"
+#include <wx/string.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <wx/string.h>
+
+#include "note/StoreFile.h"
+#include "note/StoreModel.h"
+#include "note/StoreSnapshot.h"
 
 // Something about the folder that the user should hear of.
 struct StoreProblem

@@ -8,8 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/window.h>
 
-template <class Base>
-class PlainBackground : public Base
+template <class Base> class PlainBackground : public Base
 {
 public:
     using Base::Base;

@@ -23,8 +23,8 @@ bool StoreFile::Identity::operator==(const Identity& o) const
         return false;
     if (!exists)
         return true;
-    return regular == o.regular && symlink == o.symlink && device == o.device &&
-           inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+    return regular == o.regular && symlink == o.symlink && device == o.device && inode == o.inode &&
+           size == o.size && modified.tv_sec == o.modified.tv_sec &&
            modified.tv_nsec == o.modified.tv_nsec;
 }
 
@@ -52,8 +52,8 @@ void StoreFile::SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
-StoreFile::ReadResult StoreFile::Read(const std::string& path, std::string* bytes,
-                                      size_t maxBytes, int* error)
+StoreFile::ReadResult StoreFile::Read(const std::string& path, std::string* bytes, size_t maxBytes,
+                                      int* error)
 {
     int ignored = 0;
     int& err = error ? *error : ignored;

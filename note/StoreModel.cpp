@@ -26,9 +26,9 @@ const char* const kParent = ".parent";
 const char* const kStayOnTop = ".stayOnTop";
 } // namespace Key
 
-const char* const kNoteSuffixes[] = {Key::kX,    Key::kY,    Key::kW,      Key::kH,
-                                     Key::kClipHeight, Key::kShow, Key::kOpen, Key::kParent,
-                                     Key::kStayOnTop};
+const char* const kNoteSuffixes[] = {Key::kX,    Key::kY,          Key::kW,
+                                     Key::kH,    Key::kClipHeight, Key::kShow,
+                                     Key::kOpen, Key::kParent,     Key::kStayOnTop};
 
 std::string NoteKey(int index, const char* suffix)
 {

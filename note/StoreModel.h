@@ -3,12 +3,11 @@
 // so that every bad value can be checked without a display.
 #pragma once
 
-#include "note/NoteGeometry.h"
-
-#include "note/SettingsFile.h"
-
 #include <string>
 #include <vector>
+
+#include "note/NoteGeometry.h"
+#include "note/SettingsFile.h"
 
 // The palette's place, size and visibility; -1 for a width or height keeps
 // the size the palette's layout gave it.

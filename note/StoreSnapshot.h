@@ -3,11 +3,11 @@
 // from any thread (see NoteStore::Save).
 #pragma once
 
-#include "note/StoreModel.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "note/StoreModel.h"
 
 struct StoreSnapshot
 {

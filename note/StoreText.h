@@ -3,8 +3,9 @@
 // Japanese Windows system (Shift_JIS, code page 932) are read as well.
 #pragma once
 
-#include <string>
 #include <wx/string.h>
+
+#include <string>
 
 class StoreText
 {

@@ -286,7 +286,8 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
 {
     // A free note's holder knows its own place even while it is hidden;
     // the windows inside it are placed relative to the holder.
-    const auto* holder = dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
+    const auto* holder =
+        dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
     wxPoint offset;
     if (!holder || !holder->OffsetOf(win, &offset))
         return win->ClientToScreen(client);
@@ -539,8 +540,8 @@ void Tag::_calcClipAreaSize()
         if (!note)
             continue;
         const wxRect r = note->GetNoteScreenRect();
-        const wxPoint corner =
-            ScreenToWindow(_clipPanel, wxPoint(r.GetRight(), r.GetBottom())) + wxPoint(viewX, viewY);
+        const wxPoint corner = ScreenToWindow(_clipPanel, wxPoint(r.GetRight(), r.GetBottom())) +
+                               wxPoint(viewX, viewY);
         right = std::max(right, corner.x);
         bottom = std::max(bottom, corner.y);
     }

@@ -11,7 +11,8 @@ TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& si
     // No border hides the decorations; the resize flag keeps GTK from fixing
     // the window's size at the size it has when it is first shown.
     : wxFrame(nullptr, wxID_ANY, title, pos, size,
-              wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR | (stayOnTop ? wxSTAY_ON_TOP : 0)),
+              wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR |
+                  (stayOnTop ? wxSTAY_ON_TOP : 0)),
       _place(pos == wxDefaultPosition ? wxPoint(0, 0) : pos), _wantedSize(GetClientSize())
 {
     SetIcons(LoadAppIconBundle());
@@ -120,8 +121,6 @@ void TagHolder::SetPlace(const wxRect& rect)
     if (skipped && IsMapped())
         PinPosition(this, _place);
 }
-
-
 
 void TagHolder::SetWantedSize(const wxSize& size)
 {

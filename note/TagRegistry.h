@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-template <class T>
-class TagRegistry
+template <class T> class TagRegistry
 {
 public:
     using const_iterator = typename std::vector<T*>::const_iterator;

@@ -1,14 +1,15 @@
 // The note store's windows: every note created from what the folder held,
 // and the store taken from the notes as values (note/NoteStore.cpp writes it).
+#include <wx/display.h>
+
+#include <algorithm>
+#include <unordered_map>
+
 #include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
-
-#include <algorithm>
-#include <unordered_map>
-#include <wx/display.h>
 
 namespace {
 std::vector<NoteGeometry::Rect> DisplayRects()
@@ -64,7 +65,8 @@ std::vector<NoteRecord> Tag::_records(const std::vector<Tag*>& notes)
 std::shared_ptr<const std::string> Tag::_textBytes(bool fresh)
 {
     if (fresh || !_encodedText || _encodedVersion != _textVersion) {
-        _encodedText = std::make_shared<const std::string>(StoreText::Encode(_textCtrl->GetValue()));
+        _encodedText =
+            std::make_shared<const std::string>(StoreText::Encode(_textCtrl->GetValue()));
         _encodedVersion = _textVersion;
     }
     return _encodedText;
@@ -92,8 +94,8 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     const size_t n = records.size();
     std::vector<Tag*> notes(n);
     const std::vector<NoteGeometry::Rect> displays = DisplayRects();
-    const int desktopHeight = StoreModel::FitDesktop(
-        {0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays).h;
+    const int desktopHeight =
+        StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays).h;
 
     // Every note at its stored place first...
     for (size_t i = 0; i < n; ++i) {

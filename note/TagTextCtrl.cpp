@@ -1,8 +1,5 @@
 #include "note/TagTextCtrl.h"
 
-#include "note/ButtonPanel.h"
-#include "note/Tag.h"
-
 #include <wx/cursor.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -11,7 +8,9 @@
 
 #include "app/Labels.h"
 #include "app/ids.h"
+#include "note/ButtonPanel.h"
 #include "note/OpenUri.h"
+#include "note/Tag.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>

@@ -28,7 +28,11 @@ class MyTreeCtrl : public wxTreeCtrl
 {
 public:
     // Images of the image list.
-    enum { kImageShown = 0, kImageHidden = 1 };
+    enum
+    {
+        kImageShown = 0,
+        kImageHidden = 1
+    };
 
     MyTreeCtrl();
     // The style argument is not used: the tree always has expand buttons,

@@ -1,7 +1,8 @@
 #include "Images.h"
 
-#include <map>
 #include <wx/module.h>
+
+#include <map>
 
 #include "app_icon16.xpm"
 #include "app_icon16fade.xpm"

@@ -49,10 +49,9 @@ struct Folders
 int RunProgram(const Folders& f, const std::string& args, const std::string& env = "")
 {
     const std::string run = std::string(f.run.utf8_str());
-    const std::string command = "cd '" + std::string(f.work.utf8_str()) +
-                                "' && XDG_RUNTIME_DIR='" + run + "' " + env +
-                                " timeout 30 '" MOKURENP_EXE "' " + args + " > '" + run +
-                                "/out.txt' 2> '" + run + "/err.txt'";
+    const std::string command = "cd '" + std::string(f.work.utf8_str()) + "' && XDG_RUNTIME_DIR='" +
+                                run + "' " + env + " timeout 30 '" MOKURENP_EXE "' " + args +
+                                " > '" + run + "/out.txt' 2> '" + run + "/err.txt'";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -118,9 +117,10 @@ TEST(Program, CommandLineAnswersAsUsersExpect)
         const char* out; // on standard output, or null
         const char* err; // on standard error, or null
     };
-    const std::string version = wxString::Format("mokurenp %d.%d (build %d)\n", MOKURENP_VERSION_MAJOR,
-                                                 MOKURENP_VERSION_MINOR, MOKURENP_BUILD)
-                                    .ToStdString();
+    const std::string version =
+        wxString::Format("mokurenp %d.%d (build %d)\n", MOKURENP_VERSION_MAJOR,
+                         MOKURENP_VERSION_MINOR, MOKURENP_BUILD)
+            .ToStdString();
     const Case cases[] = {
         // No display is needed to ask.
         {"--help", "DISPLAY=", true, "Usage: mokurenp", nullptr},

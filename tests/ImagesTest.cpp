@@ -1,9 +1,10 @@
 #include "res/Images.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
-#include <string>
 #include <wx/image.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 

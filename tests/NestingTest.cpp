@@ -331,9 +331,12 @@ TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)
         EXPECT_FALSE(b->Takein(d));
         wxLog::FlushActive();
         const std::vector<wxString> expected = {
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), b->GetNoteId()),
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), a->GetNoteId()),
-            wxString('-', 53), wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), d->GetNoteId())};
+            wxString('-', 53),
+            wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), b->GetNoteId()),
+            wxString('-', 53),
+            wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), a->GetNoteId()),
+            wxString('-', 53),
+            wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), d->GetNoteId())};
         EXPECT_EQ(log.lines, expected);
     }
 
@@ -377,7 +380,8 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
     Drag(grab, grab + wxPoint(40, 40));
     chain.back()->Split(false);
     chain.back()->Split(true);
-    Drag(CentreOf(crowded->GetButtonPanel()), CentreOf(crowded->GetButtonPanel()) + wxPoint(-30, 50));
+    Drag(CentreOf(crowded->GetButtonPanel()),
+         CentreOf(crowded->GetButtonPanel()) + wxPoint(-30, 50));
     crowded->Split(false);
     chain.back()->Close(true);
     crowded->Close(true);

@@ -12,7 +12,10 @@ class Tag;
 
 namespace wxtest {
 // Where the X server has a window, not where the toolkit remembers it.
-inline wxPoint RealPosition(const wxWindow* win) { return win->ClientToScreen(wxPoint(0, 0)); }
+inline wxPoint RealPosition(const wxWindow* win)
+{
+    return win->ClientToScreen(wxPoint(0, 0));
+}
 wxPoint CentreOf(const wxWindow* win);
 
 // Real pointer input: a click, and a drag in small steps.

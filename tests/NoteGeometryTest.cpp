@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "note/NoteGeometry.h"
+
+#include <gtest/gtest.h>
 
 using namespace NoteGeometry;
 

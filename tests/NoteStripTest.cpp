@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/splitter.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/splitter.h>
 
 #include "app/Labels.h"
 #include "app/ids.h"
@@ -29,7 +29,6 @@ protected:
     {
         return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
     }
-
 };
 
 // Checks the deletion question and answers it.
@@ -108,8 +107,8 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
     Pump();
     const int clip = tag->GetClipHeight();
     auto* splitter = static_cast<wxSplitterWindow*>(tag->FindWindow(ID_TAG_SPLITTER));
-    const wxPoint sash = splitter->ClientToScreen(
-        wxPoint(splitter->GetSize().x / 2, splitter->GetSashPosition() + splitter->GetSashSize() / 2));
+    const wxPoint sash = splitter->ClientToScreen(wxPoint(
+        splitter->GetSize().x / 2, splitter->GetSashPosition() + splitter->GetSashSize() / 2));
 
     wxUIActionSimulator sim;
     sim.MouseMove(sash);
@@ -123,7 +122,8 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
     sim.MouseUp();
     // The live sash shows its place during the drag already; the drag is
     // over once the splitter lets the mouse go.
-    ASSERT_TRUE(WaitFor([&] { return !wxWindow::GetCapture() && tag->GetClipHeight() == clip - 40; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !wxWindow::GetCapture() && tag->GetClipHeight() == clip - 40; }));
 
     const wxSize open = tag->GetSize();
     tag->Split(false);

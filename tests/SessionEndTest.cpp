@@ -1,5 +1,7 @@
 // Ending the program: the tray icon with a real tray on the X server, and
 // the program as a process ending on a signal.
+#include "app/SessionEnd.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/filefn.h>
@@ -20,7 +22,6 @@
 #include "app/Autostart.h"
 #include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
-#include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
 #include "app/ids.h"
 #include "note/NoteStore.h"
@@ -40,8 +41,9 @@ class TrayHost
 public:
     TrayHost()
     {
-        _pid = wxExecute("trayer --edge top --align right --widthtype pixel --width 120 --height 24",
-                         wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
+        _pid =
+            wxExecute("trayer --edge top --align right --widthtype pixel --width 120 --height 24",
+                      wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
         _up = _pid > 0 && WaitFor([] { return wxTaskBarIcon::IsAvailable(); });
     }
     ~TrayHost()
@@ -190,8 +192,9 @@ TEST_F(TrayTest, MenuEntriesInOrder)
 TEST_F(TrayTest, AboutTellsNameVersionAndCopyright)
 {
     const wxString text = MyTaskBarIcon::AboutText();
-    const wxString version = wxString::Format(L"バージョン: %d.%d (build %d)", MOKURENP_VERSION_MAJOR,
-                                              MOKURENP_VERSION_MINOR, MOKURENP_BUILD);
+    const wxString version =
+        wxString::Format(L"バージョン: %d.%d (build %d)", MOKURENP_VERSION_MAJOR,
+                         MOKURENP_VERSION_MINOR, MOKURENP_BUILD);
     EXPECT_EQ(text.BeforeFirst('\n'), wxString(L"もくれんぷ"));
     EXPECT_EQ(text.AfterFirst('\n').BeforeFirst('\n'), version);
     EXPECT_EQ(text.AfterLast('\n'), wxString(Labels::kAboutCopyright));
@@ -294,7 +297,8 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
         EXPECT_NE(text.find(line), std::string::npos) << text;
         EXPECT_EQ(text.find("Path="), std::string::npos);
     }
-    EXPECT_NE(Autostart::EntryText("/x/mokurenp", "/notes").find("Path=/notes\n"), std::string::npos);
+    EXPECT_NE(Autostart::EntryText("/x/mokurenp", "/notes").find("Path=/notes\n"),
+              std::string::npos);
 
     wxUnsetEnv("MOKURENP_LAUNCHER");
     if (hadConfig)

@@ -1,11 +1,11 @@
 // The note store without windows: the settings file's lines, note texts in
 // both encodings, and the notes folder through kills, hostile files and
 // files the program has not read.
-#include "note/NoteStore.h"
-#include "note/SettingsFile.h"
-#include "note/StoreFile.h"
 #include "note/StoreModel.h"
-#include "note/StoreText.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/init.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <sstream>
@@ -21,8 +20,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/dir.h>
-#include <wx/init.h>
+
+#include "note/NoteStore.h"
+#include "note/SettingsFile.h"
+#include "note/StoreFile.h"
+#include "note/StoreText.h"
 
 namespace {
 
@@ -227,8 +229,8 @@ TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
         {".parent", "one", parent, -1},
     };
     for (const Case& c : cases) {
-        const SettingsFile settings = Settings(std::string("TagCount=3\nTag2.x=0\nTag1") +
-                                               c.suffix + "=" + c.value + "\n");
+        const SettingsFile settings =
+            Settings(std::string("TagCount=3\nTag2.x=0\nTag1") + c.suffix + "=" + c.value + "\n");
         const std::vector<NoteRecord> notes = StoreModel::ReadNotes(settings);
         ASSERT_EQ(notes.size(), 3u);
         EXPECT_EQ(c.field(notes[1]), c.expected) << c.suffix << "=" << c.value;

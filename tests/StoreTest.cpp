@@ -1,19 +1,20 @@
 // The note store with real notes on the X server, in a temporary folder.
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/splitter.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+
 #include "app/StoreSaver.h"
 #include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
-
-#include <fstream>
-#include <gtest/gtest.h>
-#include <random>
-#include <sstream>
-#include <sys/stat.h>
-#include <wx/filename.h>
-#include <wx/log.h>
-#include <wx/splitter.h>
 
 using wxtest::Pump;
 using wxtest::WaitFor;

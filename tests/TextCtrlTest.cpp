@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ids.h"
 #include "app/Labels.h"
+#include "app/ids.h"
 #include "note/ButtonPanel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
@@ -283,7 +283,8 @@ TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
     // press above came with no button down, so it ended at once and may
     // have moved the note to the pointer: start where the note now is.)
     ASSERT_TRUE(WaitFor([&] { return RealPosition(tag) == tag->GetScreenPosition(); }));
-    ASSERT_TRUE(WaitFor([&] { return RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0)); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0)); }));
     const wxPoint noteOrigin = tag->GetScreenPosition();
     const wxPoint from = OnText(text);
     const wxPoint to = from + wxPoint(120, 16);
@@ -473,7 +474,8 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
     }
     ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
     const wxString notice = recorder->Notices().front();
-    EXPECT_TRUE(notice.StartsWith(wxString::Format(Labels::kCannotOpen, address, "").BeforeFirst('(')))
+    EXPECT_TRUE(
+        notice.StartsWith(wxString::Format(Labels::kCannotOpen, address, "").BeforeFirst('(')))
         << notice;
     EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
 }
@@ -482,8 +484,8 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
 // note's own menu, not GTK's menu of the text.
 TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
 {
-    for (const auto& [key, modifiers] : {std::pair<int, int>{WXK_MENU, wxMOD_NONE},
-                                         std::pair<int, int>{WXK_F10, wxMOD_SHIFT}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair<int, int>{WXK_MENU, wxMOD_NONE}, std::pair<int, int>{WXK_F10, wxMOD_SHIFT}}) {
         SCOPED_TRACE(key);
         Tag* tag = ShownNote(wxPoint(200, 150));
         EnterEditing(tag->GetTextCtrl());

@@ -1,5 +1,7 @@
 #include "tests/WxTest.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -10,9 +12,6 @@
 #include <string>
 
 #include "app/ids.h"
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
 namespace wxtest {
 
