@@ -14,6 +14,8 @@ export MOKURENP_ROOT
 # shellcheck disable=SC2034
 MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
     libayatana-appindicator3-dev
+    # the sources' layout is checked by scripts/test
+    clang-format git
     # dpkg-buildflags: the hardening flags of release builds
     dpkg-dev)
 # Needed to show the Japanese user interface.
