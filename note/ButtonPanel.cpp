@@ -13,8 +13,12 @@ wxEND_EVENT_TABLE()
 ButtonPanel::ButtonPanel(wxWindow* parent, Tag* note)
     : PlainBackground(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                       wxNO_BORDER | wxTAB_TRAVERSAL),
-      _tag(note), _bgColour(GetBackgroundColour())
+      _tag(note), _bgColour(note->GetBackgroundColour())
 {
+    // The strip shows the note's own colour through it; painted in that
+    // colour from the start, it comes back to exactly that after a flash
+    // (the toolkit's default colour for a panel is another, lighter one).
+    SetBackgroundColour(_bgColour);
 }
 
 ButtonPanel::~ButtonPanel() = default;

@@ -15,7 +15,7 @@ public:
     ButtonPanel(wxWindow* parent, Tag* note);
     ~ButtonPanel() override;
 
-    // Puts the colour captured at creation back; the caller refreshes.
+    // Puts the strip's own colour (the note's) back; the caller refreshes.
     void RestoreBGColor();
     // The note's context menu, at `pos` on the strip; its commands go to
     // the note.

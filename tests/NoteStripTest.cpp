@@ -165,19 +165,32 @@ TEST_F(NoteAtWork, HideButtonHidesTheNoteAndReportsItOnce)
     EXPECT_TRUE(Tag::GetList()->Contains(tag));
 }
 
+// What the screen shows: the strip turns the flash colour and comes back to
+// the very colour it showed before; the text and the buttons keep theirs.
 TEST_F(NoteAtWork, FlashColoursOnlyTheStripAndEnds)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
-    const wxColour text = tag->GetTextCtrl()->GetBackgroundColour();
-    const wxColour button = tag->FindWindow(ID_BUTTON_RESIZE)->GetBackgroundColour();
-    const wxColour own = tag->GetButtonPanel()->GetOwnColour();
+    wxWindow* strip = tag->GetButtonPanel();
+    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    const auto shown = [](wxWindow* win) {
+        const wxRect r = win->GetScreenRect();
+        return wxtest::ScreenPixel(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    };
+    wxtest::PumpFor(200);
+    const wxColour stripBefore = shown(strip);
+    const wxColour textBefore = shown(tag->GetTextCtrl());
+    const wxColour foldBefore = shown(fold);
+    ASSERT_TRUE(stripBefore.IsOk());
 
     tag->Flash();
     EXPECT_FALSE(StripIsFlashing(tag)) << "queued, not at once";
-    ASSERT_TRUE(WaitFor([&] { return StripIsFlashing(tag); }));
-    EXPECT_EQ(tag->GetTextCtrl()->GetBackgroundColour(), text);
-    EXPECT_EQ(tag->FindWindow(ID_BUTTON_RESIZE)->GetBackgroundColour(), button);
-    EXPECT_TRUE(WaitFor([&] { return tag->GetButtonPanel()->GetBackgroundColour() == own; }));
+    ASSERT_TRUE(WaitFor([&] { return shown(strip) == Tag::FlashColour(); }));
+    EXPECT_EQ(shown(tag->GetTextCtrl()), textBefore);
+    EXPECT_EQ(shown(fold), foldBefore);
+    ASSERT_TRUE(WaitFor([&] { return !StripIsFlashing(tag); }));
+    EXPECT_TRUE(WaitFor([&] { return shown(strip) == stripBefore; }))
+        << shown(strip).GetAsString(wxC2S_HTML_SYNTAX) << " after the flash, "
+        << stripBefore.GetAsString(wxC2S_HTML_SYNTAX) << " before";
 }
 
 TEST_F(NoteAtWork, EveryFlashEndsEvenWhenBothTimersAreBusy)

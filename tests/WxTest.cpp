@@ -45,6 +45,17 @@ void PumpFor(int ms)
     }
 }
 
+wxColour ScreenPixel(const wxPoint& at)
+{
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), at.x, at.y, 1, 1);
+    if (!pixbuf)
+        return wxNullColour;
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const wxColour colour(p[0], p[1], p[2]);
+    g_object_unref(pixbuf);
+    return colour;
+}
+
 wxString XProperty(wxWindow* topLevel, const char* property)
 {
     GdkWindow* gdkWin = gtk_widget_get_window(topLevel->GetHandle());

@@ -22,6 +22,9 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 // condition to wait for).
 void PumpFor(int ms);
 
+// The colour the X server shows at a point of the screen.
+wxColour ScreenPixel(const wxPoint& at);
+
 // The value of an X property of a top-level window, as xprop prints it.
 wxString XProperty(wxWindow* topLevel, const char* property);
 
