@@ -151,6 +151,14 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // A second candidate under the drop point, older than the first, so
+        // that the search meets it only after it has passed the first.
+        Tag* backstop = Holder(wxPoint(1150, 700), wxSize(300, 300));
+        const auto underTheDropToo = [&](const wxPoint& at) {
+            backstop->MoveTo(backstop->GetNoteScreenRect().GetPosition() + at - wxPoint(15, 15) -
+                             AreaOnScreen(backstop).GetPosition());
+            Pump();
+        };
         Tag* under = Holder(wxPoint(100, 100));
         Tag* dragged = Holder(wxPoint(700, 100), wxSize(400, 600));
         Tag* target = under;
@@ -170,14 +178,17 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
             // The held note moves along, so the dragged note's centre stays
             // over the held note's area wherever it is dropped.
             ASSERT_TRUE(target->IsinClipPanel(dragged->GetNoteScreenRect()));
+            const wxRect r = dragged->GetNoteScreenRect();
+            underTheDropToo(wxPoint(r.x + r.width / 2 + 50, r.y + r.height / 2 + 30));
             const wxPoint grab = CentreOf(dragged->GetButtonPanel());
             Drag(grab, grab + wxPoint(50, 30));
-            EXPECT_EQ(dragged->GetParent(), nullptr);
             EXPECT_EQ(target->GetParent(), dragged);
         } else {
+            underTheDropToo(dropAt);
             DragCentreTo(dragged, dropAt);
-            EXPECT_EQ(dragged->GetParent(), nullptr);
         }
+        // Passed by the first candidate, taken by the second.
+        EXPECT_EQ(dragged->GetParent(), backstop);
         for (Tag* tag : *Tag::GetList())
             tag->Close(true);
         ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
@@ -376,13 +387,36 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
         ASSERT_TRUE(crowded->Takein(tag));
     }
     Pump();
+    // A drag moves a holder with everything in it, however deep.
+    const auto place = [](Tag* tag) { return tag->GetNoteScreenRect().GetPosition(); };
+    const wxPoint outerBefore = place(chain.back()), innerBefore = place(chain.front());
     const wxPoint grab = CentreOf(chain.back()->GetButtonPanel());
     Drag(grab, grab + wxPoint(40, 40));
+    EXPECT_TRUE(WaitFor([&] { return place(chain.back()) == outerBefore + wxPoint(40, 40); }));
+    EXPECT_EQ(place(chain.front()), innerBefore + wxPoint(40, 40));
+    EXPECT_EQ(chain.front()->GetLevel(), 49);
+    // Folding shrinks the holder by its area; unfolding gives it back, with
+    // the chain still inside.
+    const wxSize open = chain.back()->GetSize();
+    const int clip = chain.back()->GetClipHeight();
     chain.back()->Split(false);
+    EXPECT_EQ(chain.back()->GetSize(), wxSize(open.x, open.y - clip));
+    EXPECT_EQ(chain[48]->GetParent(), chain.back());
     chain.back()->Split(true);
+    EXPECT_EQ(chain.back()->GetSize(), open);
+    EXPECT_EQ(chain.front()->GetLevel(), 49);
+
+    Tag* held = crowded->GetHeldNotes().back();
+    const wxPoint crowdedBefore = place(crowded), heldBefore = place(held);
     Drag(CentreOf(crowded->GetButtonPanel()),
          CentreOf(crowded->GetButtonPanel()) + wxPoint(-30, 50));
+    EXPECT_TRUE(WaitFor([&] { return place(crowded) == crowdedBefore + wxPoint(-30, 50); }));
+    EXPECT_EQ(place(held), heldBefore + wxPoint(-30, 50));
+    EXPECT_EQ(crowded->GetHeldNotes().size(), 300u);
+    const wxSize crowdedOpen = crowded->GetSize();
+    const int crowdedClip = crowded->GetClipHeight();
     crowded->Split(false);
+    EXPECT_EQ(crowded->GetSize(), wxSize(crowdedOpen.x, crowdedOpen.y - crowdedClip));
     chain.back()->Close(true);
     crowded->Close(true);
     EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }, 30000));
