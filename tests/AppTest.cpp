@@ -22,14 +22,6 @@
 
 namespace {
 
-std::string ReadFile(const wxString& path)
-{
-    std::ifstream in(path.utf8_str().data(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A notes folder "work" and a runtime folder "run" (so that tests never meet
 // a real user's lock) inside a fresh temporary folder.
 struct Folders
@@ -137,8 +129,8 @@ TEST(Program, CommandLineAnswersAsUsersExpect)
         SCOPED_TRACE(std::string(c.args) + " with " + c.env);
         const int status = RunProgram(f, c.args, c.env);
         EXPECT_EQ(status == 0, c.ok) << status;
-        const std::string out = ReadFile(f.run + "/out.txt");
-        const std::string err = ReadFile(f.run + "/err.txt");
+        const std::string out = wxtest::ReadBytes(f.run + "/out.txt");
+        const std::string err = wxtest::ReadBytes(f.run + "/err.txt");
         if (c.out) {
             EXPECT_EQ(out.rfind(c.out, 0), 0u) << out;
         } else {
@@ -259,5 +251,5 @@ TEST(Program, EndsOnSigtermEvenWhileTheNoTrayBoxWaits)
         Stop(pid);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(ReadFile(f.work + "/settings.txt").find("TagCount=0"), std::string::npos);
+    EXPECT_NE(wxtest::ReadBytes(f.work + "/settings.txt").find("TagCount=0"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "tests/NoteFixture.h"
 
 using wxtest::Pump;
+using wxtest::StripIsFlashing;
 using wxtest::WaitFor;
 
 namespace {
@@ -64,30 +65,6 @@ protected:
                std::memcmp(shown.GetData(), full.GetData(),
                            3 * full.GetWidth() * full.GetHeight()) == 0;
     }
-
-    static bool StripIsFlashing(Tag* tag)
-    {
-        return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
-    }
-};
-
-// Keeps every log message while it is the active target.
-class LogCapture : public wxLog
-{
-public:
-    LogCapture() : _previous(wxLog::SetActiveTarget(this)) {}
-    ~LogCapture() override { wxLog::SetActiveTarget(_previous); }
-    std::vector<wxString> lines;
-
-protected:
-    void DoLogText(const wxString& msg) override { lines.push_back(msg); }
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        lines.push_back(msg);
-    }
-
-private:
-    wxLog* _previous;
 };
 
 } // namespace
@@ -336,7 +313,7 @@ TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)
     // A note cannot take in itself or a note above it; the refusal is
     // traced all the same.
     {
-        LogCapture log;
+        wxtest::LogCapture log;
         EXPECT_FALSE(b->Takein(b));
         EXPECT_FALSE(b->Takein(a));
         EXPECT_FALSE(b->Takein(d));
@@ -348,7 +325,7 @@ TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)
             wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), a->GetNoteId()),
             wxString('-', 53),
             wxString::Format("Tag(%d)::Takein(%d) ", b->GetNoteId(), d->GetNoteId())};
-        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(log.Lines(), expected);
     }
 
     // The subtree of four moves with its top note.

@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include "app/ids.h"
+#include "note/ButtonPanel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 
@@ -24,18 +25,9 @@ void wxtest::CloseAllNotes()
     EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
 }
 
-wxtest::FirstMenuItemChooser::FirstMenuItemChooser(wxWindow* owner)
+bool wxtest::StripIsFlashing(Tag* tag)
 {
-    _keys.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-    });
-    owner->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
-        _opened = true;
-        _keys.StartOnce(200);
-        e.Skip();
-    });
+    return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
 }
 
 void NoteTest::TearDown()

@@ -24,18 +24,8 @@ void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
 // Closes every note by force and waits until all are gone.
 void CloseAllNotes();
 
-// Chooses the first item of the next menu that `owner` pops up, from the
-// keyboard, once the menu is on the screen.
-class FirstMenuItemChooser
-{
-public:
-    explicit FirstMenuItemChooser(wxWindow* owner);
-    bool MenuOpened() const { return _opened; }
-
-private:
-    wxTimer _keys;
-    bool _opened = false;
-};
+// Whether a note's strip shows the flash colour now.
+bool StripIsFlashing(Tag* tag);
 } // namespace wxtest
 
 using wxtest::CentreOf;

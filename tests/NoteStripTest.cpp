@@ -16,6 +16,7 @@
 #include "tests/NoteFixture.h"
 
 using wxtest::Pump;
+using wxtest::StripIsFlashing;
 using wxtest::WaitFor;
 
 namespace {
@@ -24,11 +25,6 @@ class NoteAtWork : public NoteTest
 {
 protected:
     static int UpperPaneHeight(Tag* tag) { return tag->GetTextCtrl()->GetParent()->GetSize().y; }
-
-    static bool StripIsFlashing(Tag* tag)
-    {
-        return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
-    }
 };
 
 // Checks the deletion question and answers it.
@@ -169,6 +165,8 @@ TEST_F(NoteAtWork, HideButtonHidesTheNoteAndReportsItOnce)
 // the very colour it showed before; the text and the buttons keep theirs.
 TEST_F(NoteAtWork, FlashColoursOnlyTheStripAndEnds)
 {
+    // The pointer away from the note, so that no tooltip covers the strip.
+    wxUIActionSimulator().MouseMove(wxPoint(5, 5));
     Tag* tag = ShownNote(wxPoint(300, 200));
     wxWindow* strip = tag->GetButtonPanel();
     wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
@@ -254,9 +252,9 @@ TEST_F(NoteAtWork, RightClickOnTheStripOpensTheMenuAndItsCommandReachesTheNote)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
     ASSERT_FALSE(tag->IsStayOnTop());
-    wxtest::FirstMenuItemChooser chooser(tag->GetButtonPanel());
+    wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
     Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+    EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
     EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
 }
 

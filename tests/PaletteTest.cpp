@@ -245,9 +245,9 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
     Tag* a = Note("A", wxPoint(700, 100));
     Tag* b = Note("B", wxPoint(1000, 100));
     tree->SelectItem(tree->GetItem(a));
-    wxtest::FirstMenuItemChooser chooser(tree);
+    wxtest::MenuChooser chooser(1, tree);
     Click(LabelOf(b), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+    EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
     EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
     EXPECT_FALSE(a->IsStayOnTop());
 }
@@ -302,9 +302,9 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
             EXPECT_FALSE(gone);
             EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
         } else if (c.key == WXK_MENU || c.key == WXK_F10) {
-            wxtest::FirstMenuItemChooser chooser(tree);
+            wxtest::MenuChooser chooser(1, tree);
             sim.Char(c.key, c.modifiers);
-            EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+            EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
             EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
             EXPECT_FALSE(a->IsStayOnTop());
         } else {

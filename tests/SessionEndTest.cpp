@@ -1,351 +1,22 @@
-// Ending the program: the tray icon with a real tray on the X server, and
-// the program as a process ending on a signal.
-#include "app/SessionEnd.h"
-
+// Ending the program as a process: a signal ends it the way a log-off does,
+// hiding the palette and saving what it holds.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/menu.h>
-#include <wx/msgdlg.h>
-#include <wx/testing.h>
-#include <wx/textfile.h>
-#include <wx/timer.h>
-#include <wx/uiaction.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/Autostart.h"
-#include "app/Labels.h"
-#include "app/MyTaskBarIcon.h"
-#include "app/StoreSaver.h"
-#include "app/ids.h"
-#include "note/NoteStore.h"
-#include "note/Tag.h"
-#include "palette/MyFrame.h"
-#include "tests/NoteFixture.h"
+#include "tests/WxTest.h"
 
-using wxtest::Pump;
+using wxtest::ReadBytes;
+using wxtest::TrayHost;
 using wxtest::WaitFor;
+using wxtest::WriteBytes;
 
 namespace {
-
-// Debian's trayer as the desktop's notification area, for as long as the
-// object lives.
-class TrayHost
-{
-public:
-    TrayHost()
-    {
-        _pid =
-            wxExecute("trayer --edge top --align right --widthtype pixel --width 120 --height 24",
-                      wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
-        _up = _pid > 0 && WaitFor([] { return wxTaskBarIcon::IsAvailable(); });
-    }
-    ~TrayHost()
-    {
-        if (_pid > 0) {
-            wxKill(_pid, wxSIGTERM, nullptr, wxKILL_CHILDREN);
-            WaitFor([] { return !wxTaskBarIcon::IsAvailable(); });
-        }
-    }
-    bool IsUp() const { return _up; }
-
-private:
-    long _pid = 0;
-    bool _up = false;
-};
-
-// Where the X server shows the tray icon of this process: the window of
-// this program inside trayer's panel.
-wxPoint TrayIconCentre()
-{
-    wxArrayString lines, errors;
-    wxExecute("xwininfo -root -tree", lines, errors, wxEXEC_SYNC);
-    const wxString name = "\"" + wxTheApp->GetAppName() + "\"";
-    bool inPanel = false;
-    for (const wxString& line : lines) {
-        if (line.Contains("(\"panel\" \"trayer\")"))
-            inPanel = true;
-        else if (inPanel && line.Contains(name + ":")) {
-            int w = 0, h = 0, x = 0, y = 0, ax = 0, ay = 0;
-            const wxString geometry = line.AfterLast(')');
-            if (sscanf(geometry.utf8_str(), " %dx%d+%d+%d +%d+%d", &w, &h, &x, &y, &ax, &ay) == 6)
-                return wxPoint(ax + w / 2, ay + h / 2);
-        }
-    }
-    return wxDefaultPosition;
-}
-
-// The icon's place once trayer has stopped moving it.
-wxPoint SettledTrayIcon()
-{
-    wxPoint last = wxDefaultPosition, now;
-    WaitFor([&] {
-        wxtest::PumpFor(100);
-        now = TrayIconCentre();
-        const bool same = now != wxDefaultPosition && now == last;
-        last = now;
-        return same;
-    });
-    return now;
-}
-
-// Chooses a menu entry from the keyboard once a menu is up.
-class MenuChooser
-{
-public:
-    explicit MenuChooser(int downs) : _downs(downs)
-    {
-        _timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            wxUIActionSimulator sim;
-            for (int i = 0; i < _downs; ++i)
-                sim.Char(WXK_DOWN);
-            sim.Char(WXK_RETURN);
-        });
-        wxTheApp->Bind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this);
-    }
-    ~MenuChooser() { wxTheApp->Unbind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this); }
-    bool Opened() const { return _opened; }
-
-private:
-    void OnOpen(wxMenuEvent& e)
-    {
-        _opened = true;
-        _timer.StartOnce(200);
-        e.Skip();
-    }
-    int _downs;
-    bool _opened = false;
-    wxTimer _timer;
-};
-
-// A text file, line by line.
-std::string Slurp(const wxString& path)
-{
-    wxTextFile f(path);
-    std::string s;
-    if (f.Open())
-        for (size_t i = 0; i < f.GetLineCount(); ++i)
-            s += f[i].utf8_string() + "\n";
-    return s;
-}
-
-class OpenMenu : public MyTaskBarIcon
-{
-public:
-    using MyTaskBarIcon::CreatePopupMenu;
-};
-
-class TrayTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
-        wxTheApp->SetTopWindow(palette);
-    }
-    void TearDown() override
-    {
-        StoreSaver::Stop();
-        wxtest::CloseAllNotes();
-        if (palette)
-            palette->Destroy();
-        Pump();
-        SessionEnd::ResetForTesting();
-    }
-    wxWeakRef<MyFrame> palette;
-};
-
-TEST_F(TrayTest, MenuEntriesInOrder)
-{
-    OpenMenu icon;
-    std::unique_ptr<wxMenu> menu(icon.CreatePopupMenu());
-    struct Entry
-    {
-        int id;
-        const wchar_t* label;
-    };
-    const Entry expected[] = {{CMD_RESTORE, Labels::kTrayRestore},
-                              {CMD_EXIT, Labels::kTrayExit},
-                              {wxID_SEPARATOR, nullptr},
-                              {CMD_HELP, Labels::kTrayHelp},
-                              {CMD_ABOUT, Labels::kTrayAbout},
-                              {wxID_SEPARATOR, nullptr},
-                              {CMD_AUTOSTART, Labels::kTrayAutostart}};
-    ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        const wxMenuItem* item = menu->FindItemByPosition(i);
-        if (!expected[i].label) {
-            EXPECT_TRUE(item->IsSeparator());
-            continue;
-        }
-        EXPECT_EQ(item->GetId(), expected[i].id);
-        EXPECT_EQ(item->GetItemLabel(), wxString(expected[i].label));
-    }
-}
-
-TEST_F(TrayTest, AboutTellsNameVersionAndCopyright)
-{
-    const wxString text = MyTaskBarIcon::AboutText();
-    const wxString version =
-        wxString::Format(L"バージョン: %d.%d (build %d)", MOKURENP_VERSION_MAJOR,
-                         MOKURENP_VERSION_MINOR, MOKURENP_BUILD);
-    EXPECT_EQ(text.BeforeFirst('\n'), wxString(L"もくれんぷ"));
-    EXPECT_EQ(text.AfterFirst('\n').BeforeFirst('\n'), version);
-    EXPECT_EQ(text.AfterLast('\n'), wxString(Labels::kAboutCopyright));
-}
-
-TEST_F(TrayTest, HelpPageIsInTheWorkingFolder)
-{
-    wxtest::TempWorkDir top;
-    const wxString work = top.Path() + L"/作業 フォルダ";
-    ASSERT_TRUE(wxMkdir(work));
-    wxSetWorkingDirectory(work);
-    const wxFileName page = wxFileName::URLToFileName(MyTaskBarIcon::HelpPageUrl());
-    EXPECT_TRUE(MyTaskBarIcon::HelpPageUrl().StartsWith("file://"));
-    EXPECT_EQ(page.GetFullPath(), work + "/doc/help.htm");
-}
-
-// Started outside its notes folder, the program finds no help page: the
-// palette says so instead of nothing happening.
-TEST_F(TrayTest, HelpThatCannotBeFoundIsSaidSo)
-{
-    wxtest::TempWorkDir dir;
-    MyTaskBarIcon icon;
-    palette->Show(false);
-    wxCommandEvent help(wxEVT_MENU, CMD_HELP);
-    icon.ProcessEvent(help);
-    ASSERT_TRUE(WaitFor([&] { return palette->HasNotice(); }));
-    EXPECT_TRUE(palette->IsShown());
-    EXPECT_EQ(palette->GetNotice(),
-              wxString::Format(Labels::kHelpMissing, dir.Path() + "/doc/help.htm"));
-}
-
-TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
-{
-    TrayHost tray;
-    ASSERT_TRUE(tray.IsUp());
-    wxtest::TempWorkDir dir;
-    StoreSaver::Start(palette, std::make_unique<NoteStore>(std::string(dir.Path().fn_str())));
-    palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
-    MyTaskBarIcon icon;
-    ASSERT_TRUE(icon.Install());
-    ASSERT_FALSE(palette->IsShown());
-    const wxPoint at = SettledTrayIcon();
-    ASSERT_NE(at, wxDefaultPosition);
-
-    Click(at);
-    EXPECT_TRUE(WaitFor([&] { return palette->IsShown(); }));
-
-    palette->Show(false);
-    MenuChooser chooser(2);
-    Click(at, wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(WaitFor([&] { return !palette; }));
-    EXPECT_TRUE(chooser.Opened());
-    wxTextFile settings(dir.Path() + "/settings.txt");
-    ASSERT_TRUE(settings.Open());
-    EXPECT_NE(settings.GetFirstLine().Find("CtrlPanelX="), wxNOT_FOUND);
-    bool hiddenSaved = false;
-    for (size_t i = 0; i < settings.GetLineCount(); ++i)
-        hiddenSaved |= settings[i] == "CtrlPanelShow=0";
-    EXPECT_TRUE(hiddenSaved);
-}
-
-// The check item writes the autostart entry in the user's configuration
-// folder, and takes it away again; its mark shows whether it is there.
-TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
-{
-    TrayHost tray;
-    ASSERT_TRUE(tray.IsUp());
-    wxtest::TempWorkDir dir;
-    const wxString config = dir.Path() + "/config folder";
-    wxString oldConfig;
-    const bool hadConfig = wxGetEnv("XDG_CONFIG_HOME", &oldConfig);
-    wxSetEnv("XDG_CONFIG_HOME", config);
-    wxSetEnv("MOKURENP_LAUNCHER", "/opt/mokurenp/bin/mokurenp");
-    const wxString entry = config + "/autostart/mokurenp.desktop";
-
-    OpenMenu icon;
-    ASSERT_TRUE(icon.Install());
-    const wxPoint at = SettledTrayIcon();
-    ASSERT_NE(at, wxDefaultPosition);
-    for (const bool on : {true, false}) {
-        std::unique_ptr<wxMenu> menu(icon.CreatePopupMenu());
-        EXPECT_EQ(menu->IsChecked(CMD_AUTOSTART), !on);
-        // Show the palette, exit, help, about, start at login.
-        MenuChooser chooser(5);
-        Click(at, wxMOUSE_BTN_RIGHT);
-        EXPECT_TRUE(WaitFor([&] { return wxFileExists(entry) == on; }));
-        if (on) {
-            EXPECT_NE(Slurp(entry).find("\nExec=/opt/mokurenp/bin/mokurenp\n"), std::string::npos)
-                << Slurp(entry);
-        }
-    }
-    // The entry as the desktop reads it: the launcher, quoted where the
-    // rules want it; without a launcher, the program in its folder.
-    const std::pair<const char*, const char*> execs[] = {
-        {"/opt/もくれんぷ/bin/mokurenp", "Exec=/opt/もくれんぷ/bin/mokurenp\n"},
-        {"/a b/c$d\\e%", "Exec=\"/a b/c\\\\$d\\\\\\\\e%%\"\n"},
-    };
-    for (const auto& [command, line] : execs) {
-        const std::string text = Autostart::EntryText(command, "");
-        EXPECT_NE(text.find(line), std::string::npos) << text;
-        EXPECT_EQ(text.find("Path="), std::string::npos);
-    }
-    EXPECT_NE(Autostart::EntryText("/x/mokurenp", "/notes").find("Path=/notes\n"),
-              std::string::npos);
-
-    wxUnsetEnv("MOKURENP_LAUNCHER");
-    if (hadConfig)
-        wxSetEnv("XDG_CONFIG_HOME", oldConfig);
-    else
-        wxUnsetEnv("XDG_CONFIG_HOME");
-}
-
-class AboutBox : public wxExpectModal<wxMessageDialog>
-{
-public:
-    AboutBox() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
-        EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kAboutCaption));
-        EXPECT_EQ(dlg->GetMessage(), MyTaskBarIcon::AboutText());
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
-    }
-};
-
-TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
-{
-    TrayHost tray;
-    ASSERT_TRUE(tray.IsUp());
-    MyTaskBarIcon icon;
-    ASSERT_TRUE(icon.Install());
-    const wxPoint at = SettledTrayIcon();
-    ASSERT_NE(at, wxDefaultPosition);
-    MenuChooser chooser(4);
-    wxTEST_DIALOG(
-        {
-            Click(at, wxMOUSE_BTN_RIGHT);
-            WaitFor([&] { return chooser.Opened(); });
-            wxtest::PumpFor(600);
-        },
-        AboutBox());
-}
-
-void WriteFile(const wxString& path, const std::string& text)
-{
-    FILE* f = fopen(path.utf8_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
 
 TEST(ProgramEnd, TermSignalHidesThenSavesEverything)
 {
@@ -354,12 +25,16 @@ TEST(ProgramEnd, TermSignalHidesThenSavesEverything)
     wxtest::TempWorkDir top;
     const wxString work = top.Path() + "/work", run = top.Path() + "/run";
     ASSERT_TRUE(wxMkdir(work) && wxMkdir(run));
-    WriteFile(work + "/settings.txt",
-              "CtrlPanelShow=1\r\nTagCount=2\r\n"
-              "Tag0.x=300\r\nTag0.y=300\r\nTag0.w=400\r\nTag0.h=400\r\nTag0.parent=-1\r\n"
-              "Tag1.x=320\r\nTag1.y=550\r\nTag1.w=200\r\nTag1.h=120\r\nTag1.parent=0\r\n");
-    WriteFile(work + "/Tag0.txt", "outer\r\n");
-    WriteFile(work + "/Tag1.txt", "inner\r\n");
+    // A store as a Japanese Windows system left it: the texts in Shift_JIS
+    // with LF, entries missing. What the program holds differs from every
+    // file, so only a save makes the files what is checked below.
+    WriteBytes(work + "/settings.txt",
+               "CtrlPanelShow=1\nTagCount=2\n"
+               "Tag0.x=300\nTag0.y=300\nTag0.w=400\nTag0.h=400\nTag0.parent=-1\n"
+               "Tag1.x=320\nTag1.y=550\nTag1.w=200\nTag1.h=120\nTag1.parent=0\n");
+    // "外側" and "内側" in Shift_JIS.
+    WriteBytes(work + "/Tag0.txt", "\x8a\x4f\x91\xa4\nouter\n");
+    WriteBytes(work + "/Tag1.txt", "\x93\xe0\x91\xa4\ninner\n");
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -394,12 +69,14 @@ TEST(ProgramEnd, TermSignalHidesThenSavesEverything)
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
-    const std::string settings = Slurp(work + "/settings.txt");
-    EXPECT_NE(settings.find("CtrlPanelShow=0\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("TagCount=2\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("Tag1.parent=0\n"), std::string::npos) << settings;
-    EXPECT_EQ(Slurp(work + "/Tag0.txt"), "outer\n");
-    EXPECT_EQ(Slurp(work + "/Tag1.txt"), "inner\n");
+    // Every line as the program writes it (CR LF), the palette hidden as
+    // by a log-off, every entry there, the texts in UTF-8.
+    const std::string settings = ReadBytes(work + "/settings.txt");
+    for (const char* line : {"CtrlPanelShow=0\r\n", "TagCount=2\r\n", "Tag1.parent=0\r\n",
+                             "CtrlPanelW=", "Tag0.clipPanelHeight=", "Tag1.stayOnTop=0\r\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    EXPECT_EQ(ReadBytes(work + "/Tag0.txt"), u8"外側\r\nouter\r\n");
+    EXPECT_EQ(ReadBytes(work + "/Tag1.txt"), u8"内側\r\ninner\r\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The note store with real notes on the X server, in a temporary folder.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/splitter.h>
@@ -17,22 +18,11 @@
 #include "tests/NoteFixture.h"
 
 using wxtest::Pump;
+using wxtest::ReadBytes;
 using wxtest::WaitFor;
+using wxtest::WriteBytes;
 
 namespace {
-
-std::string ReadBytes(const wxString& name)
-{
-    std::ifstream in(name.fn_str(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const wxString& name, const std::string& bytes)
-{
-    std::ofstream(name.fn_str(), std::ios::binary) << bytes;
-}
 
 // The one writer of the working folder, for the whole of a test, as the
 // program has it for the whole of a run.
@@ -56,13 +46,6 @@ void Load()
     Store().Recover();
     ASSERT_TRUE(Tag::LoadTags(Store().Load()));
     Pump();
-}
-
-void CloseAll()
-{
-    for (Tag* tag : *Tag::GetList())
-        tag->Close(true);
-    ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
 }
 
 Tag* NoteAt(size_t i)
@@ -141,7 +124,7 @@ TEST_F(StoreTest, NotesComeBackExactly)
         rects.push_back(tag->GetNoteScreenRect());
     const int otherClip = other->GetClipHeight();
     EXPECT_EQ(otherClip, SplitterOf(other)->GetSize().y - 200);
-    CloseAll();
+    wxtest::CloseAllNotes();
 
     Load();
     ASSERT_EQ(Tag::GetList()->GetCount(), 5u);
@@ -228,10 +211,14 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_TRUE(NoteAt(2)->IsFree());
     EXPECT_TRUE(NoteAt(4)->IsFree());
     EXPECT_EQ(NoteAt(2)->GetSize(), wxSize(StoreModel::kMinWidth, 400));
-    // Brought back to the display's lower left corner, just enough to be seen.
+    // Brought back to a display's lower left corner, just enough to be seen,
+    // whatever the size of the screen the test runs on.
     const wxRect seen = NoteAt(3)->GetNoteScreenRect();
-    EXPECT_EQ(seen.GetRight(), StoreModel::kVisibleReach - 1);
-    EXPECT_EQ(seen.y, 1200 - StoreModel::kVisibleReach);
+    const int shown = wxDisplay::GetFromPoint(wxPoint(seen.GetRight(), seen.y));
+    ASSERT_NE(shown, wxNOT_FOUND) << "the note is on no display";
+    const wxRect display = wxDisplay(static_cast<unsigned>(shown)).GetGeometry();
+    EXPECT_EQ(seen.GetRight(), display.x + StoreModel::kVisibleReach - 1);
+    EXPECT_EQ(seen.y, display.GetBottom() + 1 - StoreModel::kVisibleReach);
     EXPECT_TRUE(NoteAt(1)->GetTextCtrl()->GetValue().StartsWith("ok "));
     EXPECT_TRUE(NoteAt(4)->GetTextCtrl()->IsEmpty());
 
@@ -303,6 +290,6 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
             EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetTextCtrl()->GetValue(),
                       texts[static_cast<size_t>(i)])
                 << settings;
-        CloseAll();
+        wxtest::CloseAllNotes();
     }
 }

@@ -78,38 +78,6 @@ void EnterEditing(TagTextCtrl* text)
     ASSERT_TRUE(WaitFor([&] { return text->IsEditing(); }));
 }
 
-// Keeps every log message, unformatted, while it is the active target.
-class LogCapture : public wxLog
-{
-public:
-    LogCapture() : _previous(wxLog::SetActiveTarget(this)), _level(wxLog::GetLogLevel())
-    {
-        wxLog::SetLogLevel(wxLOG_Max);
-    }
-    ~LogCapture() override
-    {
-        wxLog::SetLogLevel(_level);
-        wxLog::SetActiveTarget(_previous);
-    }
-    const std::vector<wxString>& Lines()
-    {
-        wxLog::FlushActive();
-        return _lines;
-    }
-    void Clear() { _lines.clear(); }
-
-protected:
-    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        _lines.push_back(msg);
-    }
-
-private:
-    wxLog* _previous;
-    wxLogLevel _level;
-    std::vector<wxString> _lines;
-};
-
 // Turns the mouse wheel where the pointer is, through the X server.
 void TurnWheelDown(int clicks)
 {
@@ -401,7 +369,7 @@ TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
         }
         ~OpenerSeam() { TagTextCtrl::SetUrlOpenerForTesting(nullptr); }
     } seam(opened);
-    LogCapture log;
+    wxtest::LogCapture log;
 
     const wxString address = "https://example.com/a%20b%s?x=1";
     Tag* tag = ShownNote(wxPoint(200, 150));
@@ -489,10 +457,10 @@ TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
         SCOPED_TRACE(key);
         Tag* tag = ShownNote(wxPoint(200, 150));
         EnterEditing(tag->GetTextCtrl());
-        wxtest::FirstMenuItemChooser chooser(tag->GetButtonPanel());
+        wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
         wxUIActionSimulator sim;
         sim.Char(key, modifiers);
-        EXPECT_TRUE(WaitFor([&] { return chooser.MenuOpened(); }));
+        EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
         EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
         wxtest::CloseAllNotes();
     }

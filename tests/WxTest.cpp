@@ -1,17 +1,24 @@
 #include "tests/WxTest.h"
 
-#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/stopwatch.h>
+#include <wx/taskbar.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/ids.h"
+
+#include <gdk/gdkx.h>
 
 namespace wxtest {
 
@@ -65,6 +72,84 @@ wxString XProperty(wxWindow* topLevel, const char* property)
     wxExecute(wxString::Format("xprop -id %lu %s", gdk_x11_window_get_xid(gdkWin), property),
               output, errors, wxEXEC_SYNC);
     return output.empty() ? wxString() : output[0];
+}
+
+std::string ReadBytes(const wxString& path)
+{
+    std::ifstream in(path.fn_str(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const wxString& path, const std::string& bytes)
+{
+    std::ofstream out(path.fn_str(), std::ios::binary);
+    out << bytes;
+    out.close();
+    EXPECT_TRUE(out.good()) << path;
+}
+
+LogCapture::LogCapture() : _previous(wxLog::SetActiveTarget(this)), _level(wxLog::GetLogLevel())
+{
+    wxLog::SetLogLevel(wxLOG_Max);
+}
+
+LogCapture::~LogCapture()
+{
+    wxLog::SetLogLevel(_level);
+    wxLog::SetActiveTarget(_previous);
+}
+
+const std::vector<wxString>& LogCapture::Lines()
+{
+    wxLog::FlushActive();
+    return _lines;
+}
+
+void LogCapture::DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&)
+{
+    _lines.push_back(msg);
+}
+
+MenuChooser::MenuChooser(int downs, wxEvtHandler* source)
+    : _downs(downs), _source(source ? source : wxTheApp)
+{
+    _keys.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        for (int i = 0; i < _downs; ++i)
+            sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+    });
+    _source->Bind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this);
+}
+
+MenuChooser::~MenuChooser()
+{
+    if (_source)
+        _source->Unbind(wxEVT_MENU_OPEN, &MenuChooser::OnOpen, this);
+}
+
+void MenuChooser::OnOpen(wxMenuEvent& event)
+{
+    _opened = true;
+    _keys.StartOnce(200);
+    event.Skip();
+}
+
+TrayHost::TrayHost()
+{
+    _pid = wxExecute("trayer --edge top --align right --widthtype pixel --width 120 --height 24",
+                     wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
+    _up = _pid > 0 && WaitFor([] { return wxTaskBarIcon::IsAvailable(); });
+}
+
+TrayHost::~TrayHost()
+{
+    if (_pid > 0) {
+        wxKill(_pid, wxSIGTERM, nullptr, wxKILL_CHILDREN);
+        WaitFor([] { return !wxTaskBarIcon::IsAvailable(); });
+    }
 }
 
 TempWorkDir::TempWorkDir() : _previous(wxGetCwd())

@@ -3,9 +3,13 @@
 
 #include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/string.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace wxtest {
@@ -27,6 +31,63 @@ wxColour ScreenPixel(const wxPoint& at);
 
 // The value of an X property of a top-level window, as xprop prints it.
 wxString XProperty(wxWindow* topLevel, const char* property);
+
+// A file's bytes, all of them (empty when it cannot be read); and a file
+// written with exactly `bytes`.
+std::string ReadBytes(const wxString& path);
+void WriteBytes(const wxString& path, const std::string& bytes);
+
+// Keeps every log message, unformatted, at every level, while it lives.
+class LogCapture : public wxLog
+{
+public:
+    LogCapture();
+    ~LogCapture() override;
+    const std::vector<wxString>& Lines();
+    void Clear() { _lines.clear(); }
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override;
+
+private:
+    wxLog* _previous;
+    wxLogLevel _level;
+    std::vector<wxString> _lines;
+};
+
+// Chooses an item of the next popup menu from the keyboard, once the menu is
+// on the screen: `downs` presses of the down key, then Return. The menu's
+// opening is seen on `source` (the window that pops it up), or on the
+// application for menus the toolkit pops up itself (the tray icon's).
+class MenuChooser
+{
+public:
+    explicit MenuChooser(int downs, wxEvtHandler* source = nullptr);
+    ~MenuChooser();
+    bool Opened() const { return _opened; }
+
+private:
+    void OnOpen(wxMenuEvent& event);
+    int _downs;
+    // May go before the chooser does (a note closed by the test).
+    wxWeakRef<wxEvtHandler> _source;
+    bool _opened = false;
+    wxTimer _keys;
+};
+
+// Debian's trayer as the desktop's notification area, for as long as the
+// object lives.
+class TrayHost
+{
+public:
+    TrayHost();
+    ~TrayHost();
+    bool IsUp() const { return _up; }
+
+private:
+    long _pid = 0;
+    bool _up = false;
+};
 
 // A fresh temporary folder that is the working directory while the object
 // lives; the previous working directory comes back and the folder goes.
