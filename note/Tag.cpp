@@ -431,10 +431,10 @@ void Tag::_split(bool open)
 // ---------------------------------------------------------------------------
 // Nesting
 
-bool Tag::Takein(Tag* tag)
+bool Tag::Takein(Tag* tag, bool flash)
 {
     const bool taken = _takein(tag);
-    if (taken)
+    if (taken && flash)
         Flash();
     return taken;
 }

@@ -56,7 +56,7 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class Tag : public PlainBackground<wxPanel>
+class Tag : public PlainBackground<wxPanel>, public StoredNote
 {
 public:
     // A note with no parent window lives free in a holder of its own. It is
@@ -109,7 +109,7 @@ public:
     // on the screen and flashes this note; it refuses this note itself, a
     // note above it, and any take-in while this note or one above it is
     // hidden. Discharge gives a held note back to the desktop at its place.
-    bool Takein(Tag* tag);
+    bool Takein(Tag* tag, bool flash = true);
     void Discharge(Tag* tag);
     // Puts the empty-area image on the fold button once nothing is held.
     void CheckChildren();
@@ -153,6 +153,13 @@ public:
     static bool LoadTags(const LoadedStore& store, const std::function<bool()>& abandon = {});
     static StoreSnapshot TakeSnapshot(bool fresh = false);
     static bool SaveTags(NoteStore& store, std::string* error = nullptr);
+
+    // The note's side of the store (note/TagStore.cpp).
+    bool IsGoing() const override;
+    NoteRecord StoreRecord() const override;
+    std::shared_ptr<const std::string> StoreTextBytes(bool fresh) override;
+    void RestoreStored(const NoteRecord& record, const wxString& text,
+                       const NoteGeometry::Rect& desktop) override;
 
     // Called after anything that the store keeps has changed in any note:
     // text, place, size, folding, visibility, nesting, stay-on-top, a note
@@ -221,12 +228,7 @@ private:
     unsigned _textVersion = 0;
     unsigned _encodedVersion = 0;
     std::shared_ptr<const std::string> _encodedText;
-    std::shared_ptr<const std::string> _textBytes(bool fresh);
-    // The notes in the store's order: closing notes and all they hold left
-    // out.
-    static std::vector<Tag*> _storedNotes();
     TagClipPanel* _createClipPanel();
-    static std::vector<NoteRecord> _records(const std::vector<Tag*>& notes);
     // A move or a resize by the mouse.
     NoteDrag _drag;
 

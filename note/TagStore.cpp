@@ -23,46 +23,33 @@ std::vector<NoteGeometry::Rect> DisplayRects()
 }
 } // namespace
 
-std::vector<Tag*> Tag::_storedNotes()
+// ---------------------------------------------------------------------------
+// The note's side
+
+bool Tag::IsGoing() const
 {
-    // Notes that are closed and wait to be destroyed, with everything they
-    // hold, are gone already as far as the store is concerned.
-    std::vector<Tag*> notes;
-    for (Tag* tag : _tagList) {
-        bool closing = false;
-        for (const Tag* t = tag; t && !closing; t = t->_parent)
-            closing = t->_closing;
-        if (!closing)
-            notes.push_back(tag);
-    }
-    return notes;
+    for (const Tag* t = this; t; t = t->_parent)
+        if (t->_closing)
+            return true;
+    return false;
 }
 
-std::vector<NoteRecord> Tag::_records(const std::vector<Tag*>& notes)
+NoteRecord Tag::StoreRecord() const
 {
-    std::unordered_map<const Tag*, int> indexOf;
-    for (size_t i = 0; i < notes.size(); ++i)
-        indexOf.emplace(notes[i], static_cast<int>(i));
-    std::vector<NoteRecord> records(notes.size());
-    for (size_t i = 0; i < notes.size(); ++i) {
-        Tag* tag = notes[i];
-        NoteRecord& r = records[i];
-        const wxRect rect = tag->GetNoteScreenRect();
-        r.x = rect.x;
-        r.y = rect.y;
-        r.w = rect.width;
-        r.h = rect.height;
-        r.clipHeight = tag->GetClipHeight();
-        r.show = tag->IsShown();
-        r.open = tag->IsOpen();
-        const auto parent = indexOf.find(tag->_parent);
-        r.parent = parent == indexOf.end() ? -1 : parent->second;
-        r.stayOnTop = tag->IsStayOnTop();
-    }
-    return records;
+    NoteRecord r;
+    const wxRect rect = GetNoteScreenRect();
+    r.x = rect.x;
+    r.y = rect.y;
+    r.w = rect.width;
+    r.h = rect.height;
+    r.clipHeight = GetClipHeight();
+    r.show = IsShown();
+    r.open = IsOpen();
+    r.stayOnTop = IsStayOnTop();
+    return r;
 }
 
-std::shared_ptr<const std::string> Tag::_textBytes(bool fresh)
+std::shared_ptr<const std::string> Tag::StoreTextBytes(bool fresh)
 {
     if (fresh || !_encodedText || _encodedVersion != _textVersion) {
         _encodedText =
@@ -72,6 +59,45 @@ std::shared_ptr<const std::string> Tag::_textBytes(bool fresh)
     return _encodedText;
 }
 
+void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
+                        const NoteGeometry::Rect& desktop)
+{
+    // A note larger than the desktop would only keep the X server busy.
+    const NoteGeometry::Rect fitted = StoreModel::FitDesktop({r.x, r.y, r.w, r.h}, {desktop});
+    MoveTo(wxPoint(r.x, r.y));
+    _clipHeight = std::min(r.clipHeight, desktop.h);
+    StayOnTop(r.stayOnTop);
+    // A new note starts closed.
+    SetNoteSize(wxSize(fitted.w, fitted.h));
+    Layout();
+    if (r.open) {
+        const int whole = _splitter->GetSize().y;
+        const int pane = _splitter->GetMinimumPaneSize();
+        const int sash = std::max(pane, whole - _clipHeight);
+        _splitter->SplitHorizontally(_panel, _createClipPanel(), sash);
+        _clipPanel->Show();
+        _splitter->UpdateSize();
+    }
+    _textCtrl->ChangeValue(text);
+    UpdateAccessibleName();
+}
+
+// ---------------------------------------------------------------------------
+// The store's side: only the notes' public methods and StoredNote.
+
+namespace {
+// The notes in the store's order: those on their way out, with everything
+// they hold, left out.
+std::vector<Tag*> StoredNotes()
+{
+    std::vector<Tag*> notes;
+    for (Tag* tag : *Tag::GetList())
+        if (!tag->IsGoing())
+            notes.push_back(tag);
+    return notes;
+}
+} // namespace
+
 bool Tag::SaveTags(NoteStore& store, std::string* error)
 {
     return store.Save(TakeSnapshot(true), error);
@@ -80,11 +106,19 @@ bool Tag::SaveTags(NoteStore& store, std::string* error)
 StoreSnapshot Tag::TakeSnapshot(bool fresh)
 {
     StoreSnapshot snapshot;
-    const std::vector<Tag*> notes = _storedNotes();
-    snapshot.notes = _records(notes);
+    const std::vector<Tag*> notes = StoredNotes();
+    std::unordered_map<const Tag*, int> indexOf;
+    for (size_t i = 0; i < notes.size(); ++i)
+        indexOf.emplace(notes[i], static_cast<int>(i));
+    snapshot.notes.reserve(notes.size());
     snapshot.texts.reserve(notes.size());
-    for (Tag* tag : notes)
-        snapshot.texts.push_back(tag->_textBytes(fresh));
+    for (Tag* tag : notes) {
+        NoteRecord r = tag->StoreRecord();
+        const auto parent = indexOf.find(tag->GetParent());
+        r.parent = parent == indexOf.end() ? -1 : parent->second;
+        snapshot.notes.push_back(r);
+        snapshot.texts.push_back(tag->StoreTextBytes(fresh));
+    }
     return snapshot;
 }
 
@@ -94,36 +128,17 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     const size_t n = records.size();
     std::vector<Tag*> notes(n);
     const std::vector<NoteGeometry::Rect> displays = DisplayRects();
-    const int desktopHeight =
-        StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays).h;
+    const NoteGeometry::Rect desktop =
+        StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays);
 
     // Every note at its stored place first...
     for (size_t i = 0; i < n; ++i) {
         if (abandon && abandon())
             return false;
-        const NoteRecord& r = records[i];
-        // A note larger than the desktop would only keep the X server busy.
-        const NoteGeometry::Rect fitted = StoreModel::FitDesktop({r.x, r.y, r.w, r.h}, displays);
         Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         notes[i] = tag;
-        tag->MoveTo(wxPoint(r.x, r.y));
-        tag->_clipHeight = std::min(r.clipHeight, desktopHeight);
-        tag->StayOnTop(r.stayOnTop);
-        // A new note starts closed.
-        tag->SetNoteSize(wxSize(fitted.w, fitted.h));
-        tag->Layout();
-        if (r.open) {
-            const int whole = tag->_splitter->GetSize().y;
-            const int pane = tag->_splitter->GetMinimumPaneSize();
-            const int sash = std::max(pane, whole - tag->_clipHeight);
-            tag->_splitter->SplitHorizontally(tag->_panel, tag->_createClipPanel(), sash);
-            tag->_clipPanel->Show();
-            tag->_splitter->UpdateSize();
-        }
-        if (i < store.texts.size()) {
-            tag->_textCtrl->ChangeValue(store.texts[i]);
-            tag->UpdateAccessibleName();
-        }
+        tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
+                           desktop);
         tag->Show(true);
     }
     if (abandon && abandon())
@@ -137,10 +152,10 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
         Tag* holder = notes[static_cast<size_t>(p)];
         const bool wasOpen = holder->IsOpen();
         if (!wasOpen)
-            holder->_split(true);
-        holder->_takein(notes[j]);
+            holder->Split(true);
+        holder->Takein(notes[j], false);
         if (!wasOpen)
-            holder->_split(false);
+            holder->Split(false);
     }
 
     // ...and a free note from another screen layout, outside every display,
