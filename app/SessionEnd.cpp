@@ -174,8 +174,16 @@ void SessionEnd::Begin(How how)
         Report(failure);
     }
     ModalLoops::DismissAll();
-    // From the loop, never from inside the handler that asked for the end.
-    g_timeout_add(kLoopWaitMs, TearDownOnceLoopsAreGone, nullptr);
+    // From the loop, never from inside the handler that asked for the end:
+    // at its next turn, then every few milliseconds while a box or menu is
+    // still on its way down.
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            if (TearDownOnceLoopsAreGone(nullptr) == G_SOURCE_CONTINUE)
+                g_timeout_add(kLoopWaitMs, TearDownOnceLoopsAreGone, nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
     wxWakeUpIdle();
 }
 
