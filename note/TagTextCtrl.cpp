@@ -56,6 +56,18 @@ wxPoint TextAreaOffset(const wxTextCtrl* text)
     return wxPoint(0, 0);
 }
 
+// Whether the text shows its caret.
+void ShowTextCaret(wxTextCtrl* text, bool show)
+{
+#ifdef __WXGTK__
+    if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(text->GetHandle())))
+        gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(view), show);
+#else
+    (void)text;
+    (void)show;
+#endif // __WXGTK__
+}
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(TagTextCtrl, wxTextCtrl)
@@ -74,7 +86,7 @@ TagTextCtrl::TagTextCtrl(wxWindow* parent, wxWindow* note)
 {
     SetWindowStyleFlag(GetWindowStyleFlag() & ~wxSTATIC_BORDER);
     DragAcceptFiles(true);
-    _updateCursor();
+    _setEditing(false);
 }
 
 TagTextCtrl::~TagTextCtrl() = default;
@@ -90,12 +102,20 @@ void TagTextCtrl::_updateCursor()
     SetCursor(_editing ? wxNullCursor : wxCursor(wxCURSOR_ARROW));
 }
 
+void TagTextCtrl::_setEditing(bool editing)
+{
+    _editing = editing;
+    _updateCursor();
+    // Outside editing the text takes no key and shows no caret, even when
+    // the window manager gives its window the keyboard back.
+    SetEditable(editing);
+    ShowTextCaret(this, editing);
+}
+
 void TagTextCtrl::_enterEditing()
 {
-    _editing = true;
-    _updateCursor();
+    _setEditing(true);
     SetFocus();
-    SetEditable(true);
 }
 
 void TagTextCtrl::OnMouseEvent(wxMouseEvent& event)
@@ -123,7 +143,9 @@ void TagTextCtrl::OnKeyDown(wxKeyEvent& event)
         note->GetButtonPanel()->PopupContextMenu(wxPoint(0, 0));
         return;
     }
-    event.Skip();
+    // Outside editing no key reaches the text.
+    if (_editing)
+        event.Skip();
 }
 
 // Not passed on. GTK's own focus-out work (the caret stops blinking, the
@@ -136,7 +158,7 @@ void TagTextCtrl::OnKillFocus(wxFocusEvent&)
     // the palette got the event, the note would be gone.
     if (IsBeingDeleted())
         return;
-    _updateCursor();
+    _setEditing(false);
     PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, _tag);
 }
 

@@ -32,6 +32,7 @@ private:
     void OnDropFiles(wxDropFilesEvent& event);
 
     void _enterEditing();
+    void _setEditing(bool editing);
     void _updateCursor();
 
     bool _editing;

@@ -465,3 +465,34 @@ TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
         wxtest::CloseAllNotes();
     }
 }
+
+// Keys reach the text only while it is being edited: after editing has
+// ended and the note was dragged by its text (which gives its window the
+// keyboard back), typing changes nothing, and no caret shows.
+TEST_F(TextCtrl, OutsideEditingNoKeyReachesTheText)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    Tag* elsewhere = ShownNote(wxPoint(800, 150));
+    TagTextCtrl* text = tag->GetTextCtrl();
+    GtkTextView* view = GTK_TEXT_VIEW(NativeView(text));
+    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
+
+    EnterEditing(text);
+    EXPECT_TRUE(gtk_text_view_get_cursor_visible(view));
+    wxUIActionSimulator sim;
+    sim.Text("ab");
+    ASSERT_TRUE(WaitFor([&] { return text->GetValue() == "ab"; })) << text->GetValue();
+
+    elsewhere->GetTextCtrl()->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return !text->IsEditing(); }));
+    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
+    const wxPoint on = OnText(text);
+    Drag(on, on + wxPoint(30, 20));
+    wxtest::PumpFor(200);
+    text->SetFocus();
+    Pump();
+    sim.Text("cd");
+    wxtest::PumpFor(300);
+    EXPECT_EQ(text->GetValue(), "ab");
+    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
+}
