@@ -38,6 +38,7 @@ MySplitter::MySplitter(wxWindow* parent, wxWindowID id)
 MySplitter::~MySplitter() = default;
 
 wxBEGIN_EVENT_TABLE(TagClipPanel, wxScrolledWindow)
+    EVT_MOUSEWHEEL(TagClipPanel::OnMouseWheel)
     EVT_MOUSE_EVENTS(TagClipPanel::OnMouseEvent)
 wxEND_EVENT_TABLE()
 
@@ -54,6 +55,29 @@ TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
 void TagClipPanel::OnMouseEvent(wxMouseEvent& event)
 {
     event.Skip();
+}
+
+void TagClipPanel::OnMouseWheel(wxMouseEvent& event)
+{
+    // The toolkit would scroll by three scroll units, three pixels here.
+    if (event.GetWheelDelta() <= 0)
+        return;
+    const int axis = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? 0 : 1;
+    const double line = _tag->GetTextCtrl()->GetCharHeight();
+    // Turning the wheel down (a negative rotation) shows what lies below;
+    // horizontally a positive rotation shows what lies to the right.
+    const double notches = double(event.GetWheelRotation()) / event.GetWheelDelta();
+    _wheelRest[axis] += (axis == 1 ? -notches : notches) * line;
+    const int step = static_cast<int>(_wheelRest[axis]);
+    _wheelRest[axis] -= step;
+    if (step == 0)
+        return;
+    int x = 0, y = 0;
+    GetViewStart(&x, &y);
+    if (axis == 0)
+        Scroll(std::max(0, x + step), -1);
+    else
+        Scroll(-1, std::max(0, y + step));
 }
 
 // ---------------------------------------------------------------------------
@@ -333,6 +357,8 @@ void Tag::SetScreenRect(const wxRect& r)
     } else {
         const wxPoint p = ScreenToWindow(wxPanel::GetParent(), r.GetPosition());
         wxPanel::SetSize(p.x, p.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
+        if (_parent)
+            _parent->_calcClipAreaSize();
     }
 }
 
@@ -510,6 +536,7 @@ void Tag::CheckChildren()
 void Tag::OnChildDeleted(wxCommandEvent&)
 {
     CheckChildren();
+    _calcClipAreaSize();
 }
 
 bool Tag::IsinClipPanel(const wxRect& r) const
@@ -530,22 +557,23 @@ void Tag::_calcClipAreaSize()
 {
     if (!_clipPanel)
         return;
+    // The area scrolls over exactly what it holds: up to the bottom right
+    // corner of the held note that reaches furthest (the toolkit never makes
+    // it smaller than what the area shows, whether scroll bars show or not).
     int width = 0, height = 0, viewX = 0, viewY = 0;
-    _clipPanel->GetClientSize(&width, &height);
     _clipPanel->GetViewStart(&viewX, &viewY);
-    int right = viewX + width - 1;
-    int bottom = viewY + height - 1;
     for (wxWindow* child : _clipPanel->GetChildren()) {
         auto* note = dynamic_cast<Tag*>(child);
-        if (!note)
+        if (!note || note->_closing)
             continue;
         const wxRect r = note->GetNoteScreenRect();
-        const wxPoint corner = ScreenToWindow(_clipPanel, wxPoint(r.GetRight(), r.GetBottom())) +
-                               wxPoint(viewX, viewY);
-        right = std::max(right, corner.x);
-        bottom = std::max(bottom, corner.y);
+        const wxPoint end =
+            ScreenToWindow(_clipPanel, wxPoint(r.GetRight() + 1, r.GetBottom() + 1)) +
+            wxPoint(viewX, viewY);
+        width = std::max(width, end.x);
+        height = std::max(height, end.y);
     }
-    _clipPanel->SetVirtualSize(right, bottom);
+    _clipPanel->SetVirtualSize(width, height);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,6 +584,10 @@ void Tag::OnSize(wxSizeEvent& event)
     event.Skip();
     if (_clipPanel)
         _calcClipAreaSize();
+    // A held note that grows, shrinks or folds changes what its holder's
+    // area has to scroll over.
+    if (_parent)
+        _parent->_calcClipAreaSize();
 }
 
 void Tag::OnDoubleClick(wxMouseEvent&) {}

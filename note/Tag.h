@@ -42,7 +42,8 @@ public:
 };
 
 // The take-in area at the bottom of a note: a scrolled window whose children
-// are the notes nested in it. Its mouse input is not passed to the note.
+// are the notes nested in it. Its mouse input is not passed to the note. One
+// notch of the wheel scrolls it by about a line of the note's text.
 class TagClipPanel : public PlainBackground<wxScrolledWindow>
 {
 public:
@@ -51,8 +52,11 @@ public:
 
 private:
     void OnMouseEvent(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
 
     Tag* _tag;
+    // What smooth scrolling turned short of a whole pixel, per axis.
+    double _wheelRest[2] = {0, 0};
     wxDECLARE_EVENT_TABLE();
 };
 

@@ -3,7 +3,9 @@
 #include <wx/log.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/ids.h"
@@ -289,6 +291,95 @@ TEST_F(Nesting, TakeInIntoAScrolledAreaLandsWhereDropped)
     holder->GetClipPanel()->Scroll(0, 0);
     Pump();
     EXPECT_TRUE(WaitFor([&] { return RealPosition(note) == dropAt + wxPoint(0, 100); }));
+}
+
+// The area scrolls over exactly what it holds, whatever a held note does:
+// grow (unfolding, a resize), shrink (folding), move or go.
+TEST_F(Nesting, TheAreaScrollsOverWhatItHoldsAfterEveryChangeOfAHeldNote)
+{
+    Tag* holder = Holder(wxPoint(200, 150));
+    TagClipPanel* area = holder->GetClipPanel();
+    const wxSize client = area->GetClientSize();
+    Tag* held = Small(wxPoint(900, 100));
+    held->MoveTo(AreaOnScreen(holder).GetPosition() + wxPoint(20, client.y - 100));
+    ASSERT_TRUE(holder->Takein(held));
+    Pump();
+    // Where the held note ends inside the area, unscrolled.
+    const auto heldEnd = [&] {
+        const wxRect r = held->GetNoteScreenRect();
+        return Tag::ScreenToWindow(area, r.GetBottomRight() + wxPoint(1, 1));
+    };
+    // Scroll bars that come and go change the visible size.
+    const auto expected = [&] {
+        const wxPoint end = heldEnd();
+        const wxSize seen = area->GetClientSize();
+        return wxSize(std::max(seen.x, end.x), std::max(seen.y, end.y));
+    };
+    constexpr int kScrollBarRoom = 8;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool sticksOut;
+    };
+    const Step steps[] = {
+        {"unfolded", [&] { held->Split(true); }, true},
+        {"folded", [&] { held->Split(false); }, false},
+        {"resized", [&] { held->SetNoteSize(wxSize(client.x + 150, 300)); }, true},
+        {"moved up", [&] { held->MoveTo(AreaOnScreen(holder).GetPosition()); }, true},
+        {"made small", [&] { held->SetNoteSize(wxSize(160, 80)); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        // Until scroll bars have come or gone.
+        wxtest::PumpFor(150);
+        ASSERT_TRUE(WaitFor([&] { return area->GetVirtualSize() == expected(); }))
+            << area->GetVirtualSize().x << "x" << area->GetVirtualSize().y << " instead of "
+            << expected().x << "x" << expected().y;
+        EXPECT_EQ(area->GetVirtualSize() != area->GetClientSize(), step.sticksOut);
+        // What sticks out can be scrolled to, and hardly further: the toolkit
+        // may leave the room of a scroll bar that came or went.
+        const wxSize want = expected();
+        area->Scroll(10000, 10000);
+        Pump();
+        int x = 0, y = 0;
+        area->GetViewStart(&x, &y);
+        const wxSize reach = wxSize(x, y) + area->GetClientSize();
+        EXPECT_GE(reach.x, want.x);
+        EXPECT_GE(reach.y, want.y);
+        EXPECT_LE(reach.x, want.x + kScrollBarRoom);
+        EXPECT_LE(reach.y, want.y + kScrollBarRoom);
+        area->Scroll(0, 0);
+        Pump();
+    }
+    held->Close(true);
+    ASSERT_TRUE(WaitFor([&] { return area->GetVirtualSize() == area->GetClientSize(); }));
+}
+
+// One notch of the wheel over the area's own surface scrolls it by about a
+// line of text.
+TEST_F(Nesting, AWheelNotchScrollsTheAreaByAboutALine)
+{
+    Tag* holder = Holder(wxPoint(200, 150));
+    TagClipPanel* area = holder->GetClipPanel();
+    const wxRect onScreen = AreaOnScreen(holder);
+    Tag* far = Small(wxPoint(900, 100));
+    far->MoveTo(onScreen.GetPosition() + wxPoint(200, onScreen.height + 400));
+    ASSERT_TRUE(holder->Takein(far));
+    Pump();
+    wxUIActionSimulator sim;
+    sim.MouseMove(onScreen.GetPosition() + wxPoint(40, 40));
+    Pump();
+    wxtest::TurnWheelDown(2);
+    const int line = holder->GetTextCtrl()->GetCharHeight();
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        area->GetViewStart(&x, &y);
+        return y > 0;
+    }));
+    EXPECT_NEAR(y, 2 * line, 2) << "a line is " << line << " px";
+    EXPECT_EQ(x, 0);
 }
 
 TEST_F(Nesting, LevelsFollowTakeInsAndTheSubtreeMovesAsOne)

@@ -2,6 +2,7 @@
 
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "app/ids.h"
 #include "note/ButtonPanel.h"
@@ -101,4 +102,13 @@ void wxtest::Drag(const wxPoint& from, const wxPoint& to, int steps)
     }
     sim.MouseUp();
     Pump();
+}
+
+void wxtest::TurnWheelDown(int clicks)
+{
+    // Through the X server. Not wxEXEC_SYNC alone: it would disable every
+    // window meanwhile, and the wheel would go nowhere.
+    const wxString command = wxString::Format("xdotool click --repeat %d 5", clicks);
+    ASSERT_EQ(wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE), 0) << "needs xdotool";
+    wxtest::PumpFor(200);
 }

@@ -21,6 +21,8 @@ wxPoint CentreOf(const wxWindow* win);
 // Real pointer input: a click, and a drag in small steps.
 void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
 void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
+// Turns the mouse wheel down by `clicks` notches where the pointer is.
+void TurnWheelDown(int clicks);
 // Closes every note by force and waits until all are gone.
 void CloseAllNotes();
 

@@ -78,16 +78,6 @@ void EnterEditing(TagTextCtrl* text)
     ASSERT_TRUE(WaitFor([&] { return text->IsEditing(); }));
 }
 
-// Turns the mouse wheel where the pointer is, through the X server.
-void TurnWheelDown(int clicks)
-{
-    // Not wxEXEC_SYNC alone: it would disable every window meanwhile, and
-    // the wheel would go nowhere.
-    const wxString command = wxString::Format("xdotool click --repeat %d 5", clicks);
-    ASSERT_EQ(wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE), 0) << "needs xdotool";
-    wxtest::PumpFor(200);
-}
-
 double VerticalScroll(TagTextCtrl* text)
 {
     return gtk_adjustment_get_value(
@@ -308,12 +298,12 @@ TEST_F(TextCtrl, TheWheelScrollsTheTextOnlyWhileEditing)
     wxUIActionSimulator sim;
     sim.MouseMove(OnText(text));
     Pump();
-    TurnWheelDown(3);
+    wxtest::TurnWheelDown(3);
     EXPECT_EQ(VerticalScroll(text), 0.0);
     EXPECT_EQ(wheelsAtNote, 3);
 
     EnterEditing(text);
-    TurnWheelDown(3);
+    wxtest::TurnWheelDown(3);
     EXPECT_GT(VerticalScroll(text), 0.0);
     EXPECT_EQ(wheelsAtNote, 3);
     tag->Unbind(wxEVT_MOUSEWHEEL, count);
