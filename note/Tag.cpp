@@ -20,10 +20,45 @@
 #include "note/TagTextCtrl.h"
 #include "res/Images.h"
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif // __WXGTK__
+
 namespace {
 constexpr int kCornerReach = NoteDrag::kCornerReach;
 constexpr int kMinWidth = StoreModel::kMinWidth;
 constexpr int kMinHeight = StoreModel::kMinHeight;
+// The least height of either pane of an open note, and of the strip under
+// the buttons (room enough to open the note's menu from).
+constexpr int kMinPane = 30;
+constexpr int kMinStrip = 12;
+
+// The strip's buttons take their image's size and a little more, not the
+// theme's size for a push button (about 26 px high, which at a note's
+// smallest height left no strip under them to open the menu from).
+void MakeStripButtonCompact(wxWindow* button)
+{
+#ifdef __WXGTK__
+    static const char* const kName = "mokurenp-strip-button";
+    static bool styled = false;
+    if (!styled) {
+        GtkCssProvider* css = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(css,
+                                        "#mokurenp-strip-button {"
+                                        " min-width: 0; min-height: 0;"
+                                        " padding: 2px; margin: 0; }",
+                                        -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        styled = true;
+    }
+    gtk_widget_set_name(button->GetHandle(), kName);
+    button->InvalidateBestSize();
+#else
+    (void)button;
+#endif // __WXGTK__
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -137,7 +172,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     SetOwnBackgroundColour(wxColour(128, 128, 128));
 
     _splitter = new MySplitter(this, ID_TAG_SPLITTER);
-    _splitter->SetMinimumPaneSize(30);
+    _splitter->SetMinimumPaneSize(kMinPane);
     _panel = new wxPanel(_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxNO_BORDER | wxTAB_TRAVERSAL);
 
@@ -153,8 +188,13 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
                                        wxDefaultSize, wxBU_AUTODRAW);
     btnHide->SetToolTip(Labels::kHideTooltip);
     SetAccessibleName(btnHide, Labels::kHideTooltip);
+    MakeStripButtonCompact(_btnResize);
+    MakeStripButtonCompact(btnHide);
 
     _buttonPanel = new ButtonPanel(_panel, this);
+    // The sash never cuts the strip's buttons or the strip under them.
+    _splitter->SetMinimumPaneSize(
+        std::max(kMinPane, _btnResize->GetBestSize().y + btnHide->GetBestSize().y + kMinStrip));
 
     auto* stripColumn = new wxBoxSizer(wxVERTICAL);
     stripColumn->Add(_btnResize, 0);
@@ -433,6 +473,19 @@ TagClipPanel* Tag::_createClipPanel()
     return _clipPanel;
 }
 
+void Tag::_updateMinSize()
+{
+    // Open, a note is at least as high as both its panes at their least.
+    int minHeight = kMinHeight;
+    if (_splitter->IsSplit())
+        minHeight = std::max(minHeight, 2 * kBorder + 2 * _splitter->GetMinimumPaneSize() +
+                                            _splitter->GetSashSize());
+    if (GetMinSize() != wxSize(kMinWidth, minHeight))
+        SetSizeHints(kMinWidth, minHeight);
+    if (GetSize().y < minHeight)
+        SetNoteSize(wxSize(GetSize().x, minHeight));
+}
+
 void Tag::_split(bool open)
 {
     if (!open && _splitter->IsSplit()) {
@@ -452,6 +505,7 @@ void Tag::_split(bool open)
         _splitter->SplitHorizontally(_panel, _clipPanel, upper);
         _clipPanel->Show();
     }
+    _updateMinSize();
 }
 
 // ---------------------------------------------------------------------------

@@ -184,6 +184,7 @@ private:
     friend class NoteDrag;
 
     void _split(bool open);
+    void _updateMinSize();
     bool _takein(Tag* tag);
     void _dropOnCandidates();
     void _calcLevel();

@@ -76,6 +76,7 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
         const int sash = std::max(pane, whole - _clipHeight);
         _splitter->SplitHorizontally(_panel, _createClipPanel(), sash);
         _clipPanel->Show();
+        _updateMinSize();
         _splitter->UpdateSize();
     }
     _textCtrl->ChangeValue(text);

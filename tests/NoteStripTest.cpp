@@ -312,3 +312,47 @@ TEST_F(NoteAtWork, ForcedCloseNeverAsks)
     }
     EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
 }
+
+// At the smallest size a note can have, folded or open, both buttons show
+// whole and work, and the strip under them keeps room for its menu.
+TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
+{
+    const auto onScreen = [](wxWindow* w) {
+        return wxRect(Tag::WindowToScreen(w, wxPoint(0, 0)), w->GetSize());
+    };
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "folded");
+        Tag* tag = ShownNote(wxPoint(300, 200));
+        tag->Split(open);
+        tag->SetNoteSize(wxSize(100, 60));
+        Pump();
+        ASSERT_EQ(tag->GetSize().x, 100);
+        if (!open) {
+            ASSERT_EQ(tag->GetSize().y, 60);
+        }
+        // Pulling the sash up as far as it goes cuts nothing either.
+        if (open) {
+            auto* splitter = static_cast<wxSplitterWindow*>(tag->FindWindow(ID_TAG_SPLITTER));
+            splitter->SetSashPosition(0);
+            Pump();
+        }
+        wxWindow* pane = tag->GetButtonPanel()->GetParent();
+        const wxRect seen(Tag::WindowToScreen(pane, wxPoint(0, 0)), pane->GetClientSize());
+        for (int id : {ID_BUTTON_RESIZE, ID_BUTTON_HIDE}) {
+            SCOPED_TRACE(id);
+            const wxRect r = onScreen(tag->FindWindow(id));
+            EXPECT_TRUE(seen.Contains(r))
+                << r.y << "+" << r.height << " in " << seen.y << "+" << seen.height;
+        }
+        const wxRect strip = onScreen(tag->GetButtonPanel());
+        EXPECT_TRUE(seen.Contains(strip));
+        EXPECT_GE(strip.height, 10);
+
+        wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
+        Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
+        EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
+        Click(CentreOf(tag->FindWindow(ID_BUTTON_HIDE)));
+        EXPECT_TRUE(WaitFor([&] { return !tag->IsShown(); }));
+    }
+}
