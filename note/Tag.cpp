@@ -513,19 +513,19 @@ void Tag::_split(bool open)
 
 bool Tag::Takein(Tag* tag, bool flash)
 {
-    const bool taken = _takein(tag);
+    const bool taken = _takein(tag, false);
     if (taken && flash)
         Flash();
     return taken;
 }
 
-bool Tag::_takein(Tag* tag)
+bool Tag::_takein(Tag* tag, bool evenHidden)
 {
     wxLogMessage("%s", wxString('-', 53));
     wxLogMessage("%s", wxString::Format("Tag(%d)::Takein(%d) ", _id, tag->_id));
     if (tag == this)
         return false;
-    for (const Tag* p = this; p; p = p->_parent)
+    for (const Tag* p = this; p && !evenHidden; p = p->_parent)
         if (!p->IsShown())
             return false;
     if (TagList::IsSelfOrAncestor(tag, this))
@@ -548,8 +548,7 @@ bool Tag::_takein(Tag* tag)
     }
 
     _calcClipAreaSize();
-    for (Tag* note : _tagList)
-        note->_calcLevel();
+    tag->_calcLevels();
     PostNoteEventToTop(wxEVT_MY_TAG_REPARENTED, tag);
     _changed();
     return true;
@@ -562,8 +561,7 @@ void Tag::Discharge(Tag* tag)
     tag->DetachToDesktop(place);
     CheckChildren();
     _calcClipAreaSize();
-    for (Tag* note : _tagList)
-        note->_calcLevel();
+    tag->_calcLevels();
     PostNoteEventToTop(wxEVT_MY_TAG_REPARENTED, tag);
     _changed();
 }
@@ -602,9 +600,12 @@ bool Tag::IsinClipPanel(const wxRect& r) const
     return area.Contains(centre);
 }
 
-void Tag::_calcLevel()
+void Tag::_calcLevels()
 {
-    _level = TagList::LevelOf(this);
+    // Only a moved note and the notes it holds change their depth.
+    _level = _parent ? _parent->_level + 1 : 0;
+    for (Tag* held : GetHeldNotes())
+        held->_calcLevels();
 }
 
 void Tag::_calcClipAreaSize()

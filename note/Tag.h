@@ -185,9 +185,11 @@ private:
 
     void _split(bool open);
     void _updateMinSize();
-    bool _takein(Tag* tag);
+    // `evenHidden` also nests into hidden notes (as the store was saved).
+    bool _takein(Tag* tag, bool evenHidden);
     void _dropOnCandidates();
-    void _calcLevel();
+    // Depths of this note and of every note it holds.
+    void _calcLevels();
     void _calcClipAreaSize();
     void _setClientPlace(const wxSize& size);
     void _holderGone() { _holder = nullptr; }

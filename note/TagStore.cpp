@@ -132,7 +132,8 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     const NoteGeometry::Rect desktop =
         StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays);
 
-    // Every note at its stored place first...
+    // Every note at its stored place first, none shown yet: a hidden note
+    // never goes to the X server...
     for (size_t i = 0; i < n; ++i) {
         if (abandon && abandon())
             return false;
@@ -140,7 +141,6 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
         notes[i] = tag;
         tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
                            desktop);
-        tag->Show(true);
     }
     if (abandon && abandon())
         return false;
@@ -154,7 +154,7 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
         const bool wasOpen = holder->IsOpen();
         if (!wasOpen)
             holder->Split(true);
-        holder->Takein(notes[j], false);
+        holder->_takein(notes[j], true);
         if (!wasOpen)
             holder->Split(false);
     }
@@ -171,9 +171,13 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
             tag->MoveTo(wxPoint(seen.x, seen.y));
     }
 
-    // Visibility last, once every note is where it belongs.
-    for (size_t k = 0; k < n; ++k)
-        if (!records[k].show)
-            notes[k]->Show(false);
+    // Visibility last, once every note is where it belongs, in the store's
+    // order (each shown note comes on top of those before it).
+    for (size_t k = 0; k < n; ++k) {
+        if (abandon && abandon())
+            return false;
+        if (records[k].show)
+            notes[k]->Show(true);
+    }
     return true;
 }
