@@ -20,14 +20,35 @@ void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note)
     target->AddPendingEvent(event);
 }
 
+namespace {
+wxWindow* noteTarget = nullptr;
+bool noteTargetNamed = false;
+
+wxWindow* NoteTarget()
+{
+    // Named, the target costs nothing to find; the toolkit's top window is
+    // searched for among all top-level windows and those waiting to be
+    // deleted, which at the end of a session of many notes adds up.
+    if (noteTargetNamed)
+        return noteTarget && !noteTarget->IsBeingDeleted() ? noteTarget : nullptr;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+} // namespace
+
+void SetNoteEventTarget(wxWindow* target)
+{
+    noteTarget = target;
+    noteTargetNamed = true;
+}
+
 void PostNoteEventToTop(wxEventType type, wxWindow* note)
 {
-    PostNoteEvent(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, type, note);
+    PostNoteEvent(NoteTarget(), type, note);
 }
 
 void PostNotice(const wxString& text)
 {
-    wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxWindow* top = NoteTarget();
     if (!top)
         return;
     wxCommandEvent event(wxEVT_MY_NOTICE, 0);

@@ -47,8 +47,14 @@ class wxWindow;
 // Nothing is posted when the target is null.
 void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note);
 
-// Queues a note event to the application's top window (the palette), if any.
+// Queues a note event to the palette: the window named by
+// SetNoteEventTarget once it has been called (nothing while that window is
+// being deleted), else the application's top window, if any.
 void PostNoteEventToTop(wxEventType type, wxWindow* note);
+
+// Names the window that note events and notices go to; null for none. The
+// window clears it before it goes.
+void SetNoteEventTarget(wxWindow* target);
 
 // Queues a notice to the palette, if any.
 void PostNotice(const wxString& text);

@@ -79,9 +79,13 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     panel->SetSizer(column);
     column->SetSizeHints(this);
     column->Fit(this);
+    SetNoteEventTarget(this);
 }
 
-MyFrame::~MyFrame() = default;
+MyFrame::~MyFrame()
+{
+    SetNoteEventTarget(nullptr);
+}
 
 void MyFrame::ShowAndRaise()
 {

@@ -176,12 +176,14 @@ EventRecorder::EventRecorder() : wxFrame(nullptr, wxID_ANY, "recorder")
     Bind(wxEVT_MY_TAG_UPDATETEXT, &EventRecorder::OnNoteEvent, this);
     Bind(wxEVT_MY_NOTICE, [this](wxCommandEvent& e) { _notices.push_back(e.GetString()); });
     wxTheApp->SetTopWindow(this);
+    SetNoteEventTarget(this);
 }
 
 EventRecorder::~EventRecorder()
 {
     if (wxTheApp->GetTopWindow() == this)
         wxTheApp->SetTopWindow(nullptr);
+    SetNoteEventTarget(nullptr);
 }
 
 int EventRecorder::Count(wxEventType type, const wxObject* object) const
