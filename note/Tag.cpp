@@ -176,9 +176,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _panel = new wxPanel(_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxNO_BORDER | wxTAB_TRAVERSAL);
 
-    _bmpResize = LoadImageBitmap("btn_resize");
-    _bmpResizeFull = LoadImageBitmap("btn_resize_full");
-    const wxBitmap bmpHide = LoadImageBitmap("btn_hide");
+    // Each image with its drawings for the screen scales it has: the buttons
+    // show the one drawn for their window's scale.
+    _bmpResize = LoadImageBundle("btn_resize");
+    _bmpResizeFull = LoadImageBundle("btn_resize_full");
+    const wxBitmapBundle bmpHide = LoadImageBundle("btn_hide");
 
     _btnResize = new wxBitmapButton(_panel, ID_BUTTON_RESIZE, _bmpResize, wxDefaultPosition,
                                     wxDefaultSize, wxBU_AUTODRAW);

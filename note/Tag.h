@@ -8,7 +8,7 @@
 // state.
 #pragma once
 
-#include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/bmpbuttn.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -212,8 +212,8 @@ private:
     void OnFlash(wxCommandEvent& event);
 
     int _level;
-    wxBitmap _bmpResize;
-    wxBitmap _bmpResizeFull;
+    wxBitmapBundle _bmpResize;
+    wxBitmapBundle _bmpResizeFull;
     wxBitmapButton* _btnResize;
     ButtonPanel* _buttonPanel;
     int _id;

@@ -192,6 +192,12 @@ def render_rgba(width, height, scene):
     return rows
 
 
+def scaled(scene, factor):
+    """The scene drawn `factor` pixels per unit of its layout: the same shapes
+    at a larger size, rasterised anew (not an enlarged copy of the pixels)."""
+    return lambda x, y: scene(x / factor, y / factor)
+
+
 def map_colours(rows, func):
     return [[None if c is None else func(c) for c in row] for row in rows]
 
@@ -299,14 +305,20 @@ def fade(colour):
 
 
 # --------------------------------------------------------------------------
-# Caption buttons, 15x15 on an opaque light face.
+# Caption buttons, 15x15 on an opaque light face. The scenes are laid out in
+# units of the 15x15 image; a screen scaled to twice the pixels per point
+# (GDK_SCALE=2) shows the same scene drawn at 30x30 (the files *_2x.xpm).
+
+BUTTON_SIZE = 15
+BUTTON_SCALES = (1, 2)
 
 
 def button_frame(x, y):
-    """A one pixel frame with its corner pixels cut off; None inside it."""
+    """A frame one unit wide with its corner units cut off; None inside it."""
     column, row = int(x), int(y)
-    on_x = column in (0, 14)
-    on_y = row in (0, 14)
+    last = BUTTON_SIZE - 1
+    on_x = column in (0, last)
+    on_y = row in (0, last)
     if on_x and on_y:
         return BTN_FACE
     if on_x or on_y:
@@ -591,15 +603,21 @@ def build_icons():
 
 def build_images():
     icon16 = render(16, 16, icon_scene(16))
-    resize = render(15, 15, resize_scene())
-    return [
+    images = [
         ("app_icon32", render(32, 32, icon_scene(32))),
         ("app_icon16", icon16),
         ("app_icon16fade", map_colours(icon16, fade)),
-        ("btn_resize", resize),
-        ("btn_resize_full", map_colours(resize, to_red)),
-        ("btn_hide", render(15, 15, hide_scene())),
     ]
+    for factor in BUTTON_SCALES:
+        suffix = "" if factor == 1 else "_%dx" % factor
+        size = BUTTON_SIZE * factor
+        resize = render(size, size, scaled(resize_scene(), factor))
+        images += [
+            ("btn_resize" + suffix, resize),
+            ("btn_resize_full" + suffix, map_colours(resize, to_red)),
+            ("btn_hide" + suffix, render(size, size, scaled(hide_scene(), factor))),
+        ]
+    return images
 
 
 def main(argv):

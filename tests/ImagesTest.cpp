@@ -4,6 +4,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -61,26 +62,30 @@ bool SamePixels(const wxImage& a, const wxImage& b)
     return true;
 }
 
-wxImage LoadImage(const char* name)
+wxImage LoadImage(const char* name, int scale = 1)
 {
-    return LoadImageBitmap(name).ConvertToImage();
+    return LoadImageBitmap(name, scale).ConvertToImage();
 }
+
+const char* const kButtons[] = {"btn_resize", "btn_resize_full", "btn_hide"};
 
 } // namespace
 
-TEST(Images, EachNameLoadsWithItsSize)
+TEST(Images, EachNameLoadsWithItsSizeAtEachScale)
 {
     const struct
     {
         const char* name;
+        int scale;
         int size;
     } cases[] = {
-        {"app_icon", 32},   {"app_icon16", 16},      {"app_icon16fade", 16},
-        {"btn_resize", 15}, {"btn_resize_full", 15}, {"btn_hide", 15},
+        {"app_icon", 1, 32},   {"app_icon16", 1, 16},      {"app_icon16fade", 1, 16},
+        {"btn_resize", 1, 15}, {"btn_resize_full", 1, 15}, {"btn_hide", 1, 15},
+        {"btn_resize", 2, 30}, {"btn_resize_full", 2, 30}, {"btn_hide", 2, 30},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const wxBitmap bitmap = LoadImageBitmap(c.name);
+        SCOPED_TRACE(std::string(c.name) + " @" + std::to_string(c.scale));
+        const wxBitmap bitmap = LoadImageBitmap(c.name, c.scale);
         ASSERT_TRUE(bitmap.IsOk());
         EXPECT_EQ(bitmap.GetWidth(), c.size);
         EXPECT_EQ(bitmap.GetHeight(), c.size);
@@ -114,6 +119,71 @@ TEST(Images, UnknownNamesGiveNothing)
         SCOPED_TRACE(std::string("'") + name + "'");
         EXPECT_FALSE(LoadImageBitmap(name).IsOk());
         EXPECT_FALSE(LoadImageIcon(name).IsOk());
+        EXPECT_FALSE(LoadImageBundle(name).IsOk());
+    }
+}
+
+TEST(Images, ScalesWithoutADrawingGiveNothing)
+{
+    const struct
+    {
+        const char* name;
+        int scale;
+    } cases[] = {{"btn_hide", 0}, {"btn_hide", 3}, {"btn_resize", -1}, {"app_icon", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " @" + std::to_string(c.scale));
+        EXPECT_FALSE(LoadImageBitmap(c.name, c.scale).IsOk());
+    }
+}
+
+// A bundle holds each drawing of its image: a window at scale 1 or 2 gets
+// that scale's drawing as it is, and lays it out at the size of the first.
+TEST(Images, BundlesHoldEveryDrawing)
+{
+    for (const char* name : kButtons) {
+        const wxBitmapBundle bundle = LoadImageBundle(wxString(name).Upper());
+        ASSERT_TRUE(bundle.IsOk()) << name;
+        EXPECT_EQ(bundle.GetDefaultSize(), LoadImageBitmap(name).GetSize()) << name;
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + " @" + std::to_string(scale));
+            const wxImage drawn = LoadImage(name, scale);
+            EXPECT_EQ(bundle.GetPreferredBitmapSizeAtScale(scale), drawn.GetSize());
+            EXPECT_TRUE(SamePixels(bundle.GetBitmap(drawn.GetSize()).ConvertToImage(), drawn));
+        }
+    }
+    const wxBitmapBundle icon = LoadImageBundle("app_icon16");
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_TRUE(
+        SamePixels(icon.GetBitmap(wxDefaultSize).ConvertToImage(), LoadImage("app_icon16")));
+}
+
+// A button's drawing at scale 2 is its scene drawn anew at twice the size:
+// each block of 2x2 pixels averages to about the pixel of the drawing at
+// scale 1 (the two differ only by where their edges are smoothed).
+TEST(Images, ButtonsAtScale2AreTheirScenesAtTwiceTheSize)
+{
+    for (const char* name : kButtons) {
+        SCOPED_TRACE(name);
+        const wxImage one = LoadImage(name, 1);
+        const wxImage two = LoadImage(name, 2);
+        ASSERT_EQ(two.GetSize(), 2 * one.GetSize());
+        double difference = 0;
+        for (int y = 0; y < one.GetHeight(); ++y) {
+            for (int x = 0; x < one.GetWidth(); ++x) {
+                const Rgb p = PixelAt(one, x, y);
+                Rgb sum{0, 0, 0};
+                for (int dy : {0, 1}) {
+                    for (int dx : {0, 1}) {
+                        const Rgb q = PixelAt(two, 2 * x + dx, 2 * y + dy);
+                        sum = {sum.r + q.r, sum.g + q.g, sum.b + q.b};
+                    }
+                }
+                difference += std::max({std::abs(sum.r / 4.0 - p.r), std::abs(sum.g / 4.0 - p.g),
+                                        std::abs(sum.b / 4.0 - p.b)});
+            }
+        }
+        // A drawing of another button would differ by 30 and more.
+        EXPECT_LT(difference / (one.GetWidth() * one.GetHeight()), 10.0);
     }
 }
 
@@ -162,13 +232,15 @@ TEST(Images, TransparencyOfIconsAndButtons)
     {
         const char* name;
         bool icon;
+        int scale;
     } cases[] = {
-        {"app_icon", true},    {"app_icon16", true},       {"app_icon16fade", true},
-        {"btn_resize", false}, {"btn_resize_full", false}, {"btn_hide", false},
+        {"app_icon", true, 1},    {"app_icon16", true, 1},       {"app_icon16fade", true, 1},
+        {"btn_resize", false, 1}, {"btn_resize_full", false, 1}, {"btn_hide", false, 1},
+        {"btn_resize", false, 2}, {"btn_resize_full", false, 2}, {"btn_hide", false, 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const wxImage image = LoadImage(c.name);
+        SCOPED_TRACE(std::string(c.name) + " @" + std::to_string(c.scale));
+        const wxImage image = LoadImage(c.name, c.scale);
         ASSERT_TRUE(image.IsOk());
         const int last = image.GetWidth() - 1;
         const int mid = image.GetWidth() / 2;
@@ -188,24 +260,27 @@ TEST(Images, TransparencyOfIconsAndButtons)
 // every pixel of the drawing turns red where the plain button has none.
 TEST(Images, ResizeFullIsTheResizeButtonInRed)
 {
-    const wxImage plain = LoadImage("btn_resize");
-    const wxImage full = LoadImage("btn_resize_full");
-    ASSERT_EQ(plain.GetSize(), full.GetSize());
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const wxImage plain = LoadImage("btn_resize", scale);
+        const wxImage full = LoadImage("btn_resize_full", scale);
+        ASSERT_EQ(plain.GetSize(), full.GetSize());
 
-    const Rgb background = PixelAt(plain, 0, 0);
-    ASSERT_TRUE(SameColour(background, PixelAt(full, 0, 0)));
-    EXPECT_FALSE(SamePixels(plain, full));
+        const Rgb background = PixelAt(plain, 0, 0);
+        ASSERT_TRUE(SameColour(background, PixelAt(full, 0, 0)));
+        EXPECT_FALSE(SamePixels(plain, full));
 
-    for (int y = 0; y < plain.GetHeight(); ++y) {
-        for (int x = 0; x < plain.GetWidth(); ++x) {
-            SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-            const Rgb p = PixelAt(plain, x, y);
-            const Rgb f = PixelAt(full, x, y);
-            if (SameColour(p, background)) {
-                EXPECT_TRUE(SameColour(f, background));
-            } else {
-                EXPECT_FALSE(RedDominant(p));
-                EXPECT_TRUE(RedDominant(f));
+        for (int y = 0; y < plain.GetHeight(); ++y) {
+            for (int x = 0; x < plain.GetWidth(); ++x) {
+                SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+                const Rgb p = PixelAt(plain, x, y);
+                const Rgb f = PixelAt(full, x, y);
+                if (SameColour(p, background)) {
+                    EXPECT_TRUE(SameColour(f, background));
+                } else {
+                    EXPECT_FALSE(RedDominant(p));
+                    EXPECT_TRUE(RedDominant(f));
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include <wx/event.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -28,6 +29,11 @@ void PumpFor(int ms);
 
 // The colour the X server shows at a point of the screen.
 wxColour ScreenPixel(const wxPoint& at);
+
+// What the X server shows of an area of the screen, given in the toolkit's
+// (logical) pixels, in the screen's own pixels: on a screen that GTK scales
+// by 2 the image is twice the area's width and height.
+wxImage ScreenImage(const wxRect& area);
 
 // The value of an X property of a top-level window, as xprop prints it.
 wxString XProperty(wxWindow* topLevel, const char* property);

@@ -1,0 +1,150 @@
+// The note's strip on a scaled screen: the fold and hide buttons show their
+// images as drawn for the screen's scale, pixel for pixel, at the same
+// logical size, and the strip keeps to the width of its buttons. The binary
+// runs twice (tests/CMakeLists.txt): as the display is, and with GDK_SCALE=2,
+// as GTK scales for a screen of twice the pixels per point.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+
+#include "app/ids.h"
+#include "note/ButtonPanel.h"
+#include "note/Tag.h"
+#include "note/TagTextCtrl.h"
+#include "res/Images.h"
+#include "tests/NoteFixture.h"
+
+using wxtest::WaitFor;
+
+namespace {
+
+// The scale this run asks GTK for, as GTK reads it at start-up.
+int RequestedScale()
+{
+    const char* scale = std::getenv("GDK_SCALE");
+    return scale != nullptr && *scale != '\0' ? std::atoi(scale) : 1;
+}
+
+bool SameAt(const wxImage& shown, const wxImage& image, int left, int top)
+{
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (shown.GetRed(left + x, top + y) != image.GetRed(x, y) ||
+                shown.GetGreen(left + x, top + y) != image.GetGreen(x, y) ||
+                shown.GetBlue(left + x, top + y) != image.GetBlue(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the X server shows, somewhere on `button`, the image `name` as
+// drawn for `scale`, in the screen's pixels one for one.
+testing::AssertionResult ShowsImage(wxWindow* button, const char* name, int scale)
+{
+    const wxBitmap drawn = LoadImageBitmap(name, scale);
+    if (!drawn.IsOk())
+        return testing::AssertionFailure() << name << " has no drawing for scale " << scale;
+    const wxImage image = drawn.ConvertToImage();
+    const wxImage shown = wxtest::ScreenImage(button->GetScreenRect());
+    for (int top = 0; top + image.GetHeight() <= shown.GetHeight(); ++top)
+        for (int left = 0; left + image.GetWidth() <= shown.GetWidth(); ++left)
+            if (SameAt(shown, image, left, top))
+                return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the button's " << shown.GetWidth() << "x" << shown.GetHeight()
+           << " screen pixels hold no " << name << " drawn " << image.GetWidth() << "x"
+           << image.GetHeight() << " for scale " << scale;
+}
+
+// Waits for the button to be painted as checked, then checks.
+testing::AssertionResult ComesToShowImage(wxWindow* button, const char* name, int scale)
+{
+    WaitFor([&] { return bool(ShowsImage(button, name, scale)); }, 3000);
+    return ShowsImage(button, name, scale);
+}
+
+// The logical size that the image inside a button asks GTK for.
+wxSize ImageRequest(wxWindow* button)
+{
+    GtkWidget* image = gtk_button_get_image(GTK_BUTTON(button->GetHandle()));
+    if (image == nullptr)
+        image = gtk_bin_get_child(GTK_BIN(button->GetHandle()));
+    GtkRequisition natural;
+    gtk_widget_get_preferred_size(image, nullptr, &natural);
+    return wxSize(natural.width, natural.height);
+}
+
+class NoteAtScale : public NoteTest
+{
+protected:
+    // A shown note, and the pointer away from it so that no tooltip covers
+    // a button.
+    static Tag* NoteWithPointerAway(const wxPoint& pos)
+    {
+        Tag* tag = ShownNote(pos);
+        wxUIActionSimulator().MouseMove(wxPoint(5, 5));
+        return tag;
+    }
+};
+
+} // namespace
+
+TEST_F(NoteAtScale, ButtonsShowTheirImagesDrawnForTheScreensScale)
+{
+    const int scale = RequestedScale();
+    Tag* tag = NoteWithPointerAway(wxPoint(40, 40));
+    // GTK took the scale asked for: this run checks what it means to.
+    ASSERT_EQ(tag->GetContentScaleFactor(), scale);
+    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    wxWindow* hide = tag->FindWindow(ID_BUTTON_HIDE);
+    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize", scale));
+    EXPECT_TRUE(ComesToShowImage(hide, "btn_hide", scale));
+
+    // A note taken in turns the fold image red; once it is given back, the
+    // plain image returns. Both at the screen's scale.
+    // (GTK's screen at scale 2 is 800x600 of its pixels.)
+    Tag* held = ShownNote(wxPoint(40, 460));
+    tag->Split(true);
+    ASSERT_TRUE(tag->Takein(held, false));
+    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize_full", scale));
+    tag->Discharge(held);
+    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize", scale));
+}
+
+TEST_F(NoteAtScale, StripKeepsToTheLogicalSizeOfItsImages)
+{
+    Tag* tag = NoteWithPointerAway(wxPoint(40, 40));
+    ASSERT_EQ(tag->GetContentScaleFactor(), RequestedScale());
+    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    wxWindow* hide = tag->FindWindow(ID_BUTTON_HIDE);
+    wxWindow* strip = tag->GetButtonPanel();
+
+    // Each button lays its image out at the image's own logical size, which
+    // a larger drawing for a scaled screen does not change.
+    const struct
+    {
+        wxWindow* button;
+        const char* image;
+    } buttons[] = {{fold, "btn_resize"}, {hide, "btn_hide"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.image);
+        EXPECT_EQ(ImageRequest(b.button), LoadImageBitmap(b.image).GetSize());
+    }
+
+    // The buttons and the plain strip below them make one column as wide as
+    // the buttons, with the text right of it.
+    const wxRect foldRect = fold->GetScreenRect();
+    const wxRect hideRect = hide->GetScreenRect();
+    const wxRect stripRect = strip->GetScreenRect();
+    EXPECT_EQ(hideRect.width, foldRect.width);
+    EXPECT_EQ(stripRect.width, foldRect.width);
+    EXPECT_EQ(hideRect.x, foldRect.x);
+    EXPECT_EQ(stripRect.x, foldRect.x);
+    EXPECT_EQ(hideRect.y, foldRect.GetBottom() + 1);
+    EXPECT_EQ(stripRect.y, hideRect.GetBottom() + 1);
+    EXPECT_EQ(tag->GetTextCtrl()->GetScreenRect().x, foldRect.GetRight() + 1);
+}
