@@ -59,6 +59,60 @@ void MakeStripButtonCompact(wxWindow* button)
     (void)button;
 #endif // __WXGTK__
 }
+// Where the notes that were never shown wait: one window that is never
+// shown, so that a note without a holder of its own costs no top-level
+// window (the toolkit's costs grow with the number of those). The notes lie
+// in bins of a few dozen, as adding a child costs the toolkit a search of
+// the parent's children. A shelved note keeps its place on the screen
+// itself.
+class NoteShelf : public wxFrame
+{
+public:
+    NoteShelf() : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(1, 1), 0) {}
+    ~NoteShelf() override;
+
+    // The window a new note on the shelf goes into.
+    wxWindow* Bin()
+    {
+        if (!_bin || _bin->GetChildren().size() >= kBinSize)
+            _bin = new wxWindow(this, wxID_ANY);
+        return _bin;
+    }
+
+    // Nothing on the shelf keeps the program running or needs idle time:
+    // the notes there are hidden.
+    bool ShouldPreventAppExit() const override { return false; }
+    bool SendIdleEvents(wxIdleEvent&) override { return false; }
+
+private:
+    static constexpr size_t kBinSize = 64;
+    wxWindow* _bin = nullptr;
+};
+
+NoteShelf* theShelf = nullptr;
+
+// Closed with the program's last window, the shelf takes the notes on it.
+NoteShelf::~NoteShelf()
+{
+    if (theShelf == this)
+        theShelf = nullptr;
+}
+
+NoteShelf* Shelf()
+{
+    if (!theShelf)
+        theShelf = new NoteShelf;
+    return theShelf;
+}
+
+// The shelf goes once the last note has gone.
+void ReleaseShelf()
+{
+    if (theShelf) {
+        theShelf->Destroy();
+        theShelf = nullptr;
+    }
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -151,26 +205,61 @@ wxBEGIN_EVENT_TABLE(Tag, wxPanel)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, Tag::OnChildDeleted)
 wxEND_EVENT_TABLE()
 
-Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
+Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside inside)
     : _level(0), _btnResize(nullptr), _buttonPanel(nullptr), _id(_idGen++), _parent(nullptr),
       _textCtrl(nullptr), _panel(nullptr), _splitter(nullptr), _clipPanel(nullptr), _clipHeight(0),
       _holder(nullptr), _stayOnTop(false), _drag(this)
 {
     _tagList.Append(this);
 
-    // The holder carries the note on the desktop; a parent window given by
-    // the creator owns the holder, as it would own a frame.
-    // A size of its own spares asking the X server for the work area.
-    _holder = new TagHolder(title, pos, wxSize(400, 400), false);
-    if (parent)
-        _holder->Reparent(parent);
-    Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
-    Hide();
-    _holder->Adopt(this);
+    if (inside == Inside::WhenNeeded) {
+        // On the shelf until first shown.
+        _shelved = true;
+        _shelfPlace = pos == wxDefaultPosition ? wxPoint(0, 0) : pos;
+        Create(Shelf()->Bin(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxNO_BORDER | wxTAB_TRAVERSAL);
+        Hide();
+    } else {
+        // The holder carries the note on the desktop; a parent window given
+        // by the creator owns the holder, as it would own a frame.
+        // A size of its own spares asking the X server for the work area.
+        _holder = new TagHolder(title, pos, wxSize(400, 400), false);
+        if (parent)
+            _holder->Reparent(parent);
+        Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+        Hide();
+        _holder->Adopt(this);
+    }
     // The bare surface of the note is its resize border; its colour is the
     // note's own and not passed on to the windows inside.
     SetOwnBackgroundColour(wxColour(128, 128, 128));
 
+    if (inside == Inside::WhenNeeded) {
+        // Placed, sized and given its text by the store.
+        SetSizeHints(kMinWidth, kMinHeight);
+    } else {
+        _buildInside();
+        Fit();
+        SetNoteSize(wxSize(400, 400));
+        SetSizeHints(kMinWidth, kMinHeight);
+        Layout();
+        _splitter->UpdateSize();
+        // A new note is closed, its upper pane 100 px high; the rest of the
+        // splitter is the height its take-in area will open with.
+        _clipHeight = _splitter->GetSize().y - kNewUpperPane;
+        SetNoteSize(wxSize(GetSize().x, GetSize().y - _clipHeight));
+        Layout();
+    }
+
+    PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
+    UpdateAccessibleName();
+    _changed();
+}
+
+void Tag::_buildInside()
+{
+    if (_splitter)
+        return;
     _splitter = new MySplitter(this, ID_TAG_SPLITTER);
     _splitter->SetMinimumPaneSize(kMinPane);
     _panel = new wxPanel(_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -182,6 +271,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     _bmpResizeFull = LoadImageBundle("btn_resize_full");
     const wxBitmapBundle bmpHide = LoadImageBundle("btn_hide");
 
+    // Nothing is held yet: notes are held in the take-in area, made later.
     _btnResize = new wxBitmapButton(_panel, ID_BUTTON_RESIZE, _bmpResize, wxDefaultPosition,
                                     wxDefaultSize, wxBU_AUTODRAW);
     _btnResize->SetToolTip(Labels::kFoldTooltip);
@@ -223,22 +313,6 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
     frameSizer->Add(_splitter, 1, wxEXPAND | wxALL, kBorder);
     frameSizer->SetMinSize(100, 100);
     SetSizer(frameSizer);
-    Fit();
-
-    SetNoteSize(wxSize(400, 400));
-    SetSizeHints(kMinWidth, kMinHeight);
-    Layout();
-    _splitter->UpdateSize();
-    // A new note is closed, its upper pane 100 px high; the rest of the
-    // splitter is the height its take-in area will open with.
-    _clipHeight = _splitter->GetSize().y - kNewUpperPane;
-    SetNoteSize(wxSize(GetSize().x, GetSize().y - _clipHeight));
-    Layout();
-
-    _level = 0;
-    _parent = nullptr;
-
-    PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
 
     _textCtrl->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
@@ -246,8 +320,16 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos)
         UpdateAccessibleName();
         _changed();
     });
-    UpdateAccessibleName();
-    _changed();
+
+    // A stored note comes up as it was kept.
+    if (_stored) {
+        _stored = false;
+        Layout();
+        _textCtrl->ChangeValue(_storedText);
+        _storedText.clear();
+        if (_storedOpen)
+            _openAsStored();
+    }
 }
 
 void Tag::UpdateAccessibleName()
@@ -268,8 +350,10 @@ Tag::~Tag()
     PostNoteEventToTop(wxEVT_MY_TAG_DELETED, this);
     _tagList.Remove(this);
     FlashScheduler::Forget(this);
-    if (_tagList.IsEmpty())
+    if (_tagList.IsEmpty()) {
         FlashScheduler::Release();
+        ReleaseShelf();
+    }
     _changed();
 
     if (HasCapture())
@@ -289,11 +373,18 @@ TagList* Tag::GetList()
 
 wxString Tag::GetFirstLine()
 {
+    if (!_textCtrl)
+        return _storedText.BeforeFirst('\n');
     return _textCtrl->GetLineText(0);
 }
 
 bool Tag::Show(bool show)
 {
+    if (show) {
+        _buildInside();
+        if (_shelved)
+            DetachToDesktop(_shelfPlace);
+    }
     const bool changed = wxPanel::Show(show);
     if (_holder) {
         if (show) {
@@ -324,12 +415,26 @@ bool Tag::Destroy()
     _closing = true;
     if (_holder)
         return _holder->Destroy();
-    // A nested note is a child window, which the toolkit would delete at
-    // once; defer it like a top-level window instead.
+    // A nested or shelved note is a child window, which the toolkit would
+    // delete at once; defer it like a top-level window instead. Not through
+    // the toolkit's own list of windows to delete, which it searches at
+    // every addition: closing thousands of notes at the end of a session
+    // would take seconds.
     if (HasCapture())
         ReleaseMouse();
     wxPanel::Show(false);
-    wxTheApp->ScheduleForDestruction(this);
+    static std::vector<wxWeakRef<Tag>> going;
+    going.emplace_back(this);
+    if (going.size() == 1) {
+        wxTheApp->CallAfter([] {
+            // A note may go with its holder meanwhile; its reference is then
+            // cleared.
+            std::vector<wxWeakRef<Tag>> now;
+            now.swap(going);
+            for (wxWeakRef<Tag>& tag : now)
+                delete tag.get();
+        });
+    }
     return true;
 }
 
@@ -352,8 +457,18 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
 {
     // A free note's holder knows its own place even while it is hidden;
     // the windows inside it are placed relative to the holder.
-    const auto* holder =
-        dynamic_cast<const TagHolder*>(wxGetTopLevelParent(const_cast<wxWindow*>(win)));
+    const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(win));
+    if (top && top == theShelf) {
+        // On the shelf, a note keeps its own place; the windows inside it
+        // lie relative to the note.
+        wxPoint sum(0, 0);
+        for (const wxWindow* w = win; w && w != top; w = w->wxWindow::GetParent()) {
+            if (const auto* note = dynamic_cast<const Tag*>(w); note && note->_shelved)
+                return note->_shelfPlace + sum + client;
+            sum += w->GetPosition() + w->GetClientAreaOrigin();
+        }
+    }
+    const auto* holder = dynamic_cast<const TagHolder*>(top);
     wxPoint offset;
     if (!holder || !holder->OffsetOf(win, &offset))
         return win->ClientToScreen(client);
@@ -370,6 +485,8 @@ void Tag::DoGetScreenPosition(int* x, int* y) const
     wxPoint p;
     if (_holder)
         p = _holder->GetPlace();
+    else if (_shelved)
+        p = _shelfPlace;
     else
         p = WindowToScreen(wxPanel::GetParent(), wxPanel::GetPosition());
     if (x)
@@ -396,6 +513,9 @@ void Tag::SetScreenRect(const wxRect& r)
     if (_holder) {
         _setClientPlace(r.GetSize());
         _holder->SetPlace(r);
+    } else if (_shelved) {
+        _shelfPlace = r.GetPosition();
+        _setClientPlace(r.GetSize());
     } else {
         const wxPoint p = ScreenToWindow(wxPanel::GetParent(), r.GetPosition());
         wxPanel::SetSize(p.x, p.y, r.width, r.height, wxSIZE_ALLOW_MINUS_ONE);
@@ -427,6 +547,7 @@ void Tag::AttachToArea(TagClipPanel* area, const wxPoint& screenPos)
     const wxSize size = GetSize();
     Reparent(area);
     _holder = nullptr;
+    _shelved = false;
     const wxPoint p = ScreenToWindow(area, screenPos);
     wxPanel::SetSize(p.x, p.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
     if (oldHolder) {
@@ -445,6 +566,7 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
     Freeze();
     Reparent(holder);
     _holder = holder;
+    _shelved = false;
     holder->Adopt(this);
     SetAccessibleName(holder, _accessibleName);
     _setClientPlace(size);
@@ -458,16 +580,31 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
 
 bool Tag::IsOpen() const
 {
-    return _splitter->IsSplit();
+    return _splitter ? _splitter->IsSplit() : _storedOpen;
 }
 
 int Tag::GetClipHeight() const
 {
-    return IsOpen() ? _splitter->GetSize().y - _splitter->GetSashPosition() : _clipHeight;
+    if (_splitter && _splitter->IsSplit())
+        return _splitter->GetSize().y - _splitter->GetSashPosition();
+    return _clipHeight;
+}
+
+TagTextCtrl* Tag::GetTextCtrl()
+{
+    _buildInside();
+    return _textCtrl;
+}
+
+ButtonPanel* Tag::GetButtonPanel()
+{
+    _buildInside();
+    return _buttonPanel;
 }
 
 TagClipPanel* Tag::_createClipPanel()
 {
+    _buildInside();
     if (!_clipPanel) {
         _clipPanel = new TagClipPanel(_splitter, this);
         _clipPanel->Hide();
@@ -490,6 +627,7 @@ void Tag::_updateMinSize()
 
 void Tag::_split(bool open)
 {
+    _buildInside();
     if (!open && _splitter->IsSplit()) {
         const wxSize size = GetSize();
         const int upper = _splitter->GetWindow1()->GetSize().y;
@@ -533,6 +671,7 @@ bool Tag::_takein(Tag* tag, bool evenHidden)
     if (TagList::IsSelfOrAncestor(tag, this))
         return false;
 
+    _createClipPanel();
     _btnResize->SetBitmapLabel(_bmpResizeFull);
     _btnResize->Refresh();
 
@@ -581,7 +720,7 @@ std::vector<Tag*> Tag::GetHeldNotes() const
 
 void Tag::CheckChildren()
 {
-    if (!GetHeldNotes().empty())
+    if (!_btnResize || !GetHeldNotes().empty())
         return;
     _btnResize->SetBitmapLabel(_bmpResize);
     _btnResize->Refresh();
@@ -784,6 +923,9 @@ void Tag::Flash()
 
 void Tag::OnFlash(wxCommandEvent&)
 {
+    // A note whose windows were never made is hidden: nothing to see.
+    if (!_buttonPanel)
+        return;
     wxLogMessage("%s", "Tag::OnFlash - not flashing");
     _buttonPanel->SetBackgroundColour(FlashColour());
     _buttonPanel->Refresh(true);

@@ -63,9 +63,18 @@ private:
 class Tag : public PlainBackground<wxPanel>, public StoredNote
 {
 public:
+    // When a note makes the windows inside it (its strip, text and
+    // splitter): at once, or when it is first shown or asked for them (as a
+    // note from the store is: a hidden note costs only its holder).
+    enum class Inside
+    {
+        Now,
+        WhenNeeded
+    };
+
     // A note with no parent window lives free in a holder of its own. It is
     // hidden until its creator shows it.
-    Tag(wxWindow* parent, const wxString& title, const wxPoint& pos);
+    Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside inside = Inside::Now);
     ~Tag() override;
 
     // The registry of every live note.
@@ -127,8 +136,9 @@ public:
     void Split(bool open) { _split(open); }
     // The take-in area, created when first asked for.
     TagClipPanel* GetClipPanel() { return _createClipPanel(); }
-    TagTextCtrl* GetTextCtrl() const { return _textCtrl; }
-    ButtonPanel* GetButtonPanel() const { return _buttonPanel; }
+    // The windows inside, made when first asked for.
+    TagTextCtrl* GetTextCtrl();
+    ButtonPanel* GetButtonPanel();
     // The take-in area's height with its sash: as it shows while open, as
     // it will open while closed.
     int GetClipHeight() const;
@@ -184,6 +194,8 @@ private:
     friend class NoteDrag;
 
     void _split(bool open);
+    void _buildInside();
+    void _openAsStored();
     void _updateMinSize();
     // `evenHidden` also nests into hidden notes (as the store was saved).
     bool _takein(Tag* tag, bool evenHidden);
@@ -223,9 +235,18 @@ private:
     MySplitter* _splitter;
     TagClipPanel* _clipPanel;
     int _clipHeight;
+    // Until the windows inside are made: the note's text and folding, as
+    // the store gave them.
+    bool _stored = false;
+    wxString _storedText;
+    bool _storedOpen = false;
 
-    // The top-level window that carries a free note; null while nested.
+    // The top-level window that carries a free note; null while nested or
+    // on the shelf (a note from the store that was never shown), where the
+    // note keeps its screen place itself.
     TagHolder* _holder;
+    bool _shelved = false;
+    wxPoint _shelfPlace;
     bool _stayOnTop;
     // Closed and waiting to be destroyed.
     bool _closing = false;

@@ -51,9 +51,10 @@ NoteRecord Tag::StoreRecord() const
 
 std::shared_ptr<const std::string> Tag::StoreTextBytes(bool fresh)
 {
-    if (fresh || !_encodedText || _encodedVersion != _textVersion) {
-        _encodedText =
-            std::make_shared<const std::string>(StoreText::Encode(_textCtrl->GetValue()));
+    // A note without its text control still has the text it was given.
+    if ((fresh && _textCtrl) || !_encodedText || _encodedVersion != _textVersion) {
+        _encodedText = std::make_shared<const std::string>(
+            StoreText::Encode(_textCtrl ? _textCtrl->GetValue() : _storedText));
         _encodedVersion = _textVersion;
     }
     return _encodedText;
@@ -67,20 +68,33 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
     MoveTo(wxPoint(r.x, r.y));
     _clipHeight = std::min(r.clipHeight, desktop.h);
     StayOnTop(r.stayOnTop);
-    // A new note starts closed.
     SetNoteSize(wxSize(fitted.w, fitted.h));
-    Layout();
-    if (r.open) {
-        const int whole = _splitter->GetSize().y;
-        const int pane = _splitter->GetMinimumPaneSize();
-        const int sash = std::max(pane, whole - _clipHeight);
-        _splitter->SplitHorizontally(_panel, _createClipPanel(), sash);
-        _clipPanel->Show();
-        _updateMinSize();
-        _splitter->UpdateSize();
+    // The windows inside come when the note is first shown or asked for
+    // them; until then the note keeps its text and its folding itself.
+    _stored = true;
+    _storedText = text;
+    _storedOpen = r.open;
+    if (_splitter) {
+        _stored = false;
+        Layout();
+        _textCtrl->ChangeValue(text);
+        _storedText.clear();
+        if (r.open)
+            _openAsStored();
     }
-    _textCtrl->ChangeValue(text);
     UpdateAccessibleName();
+}
+
+void Tag::_openAsStored()
+{
+    // A new note starts closed; the take-in area opens at its kept height.
+    const int whole = _splitter->GetSize().y;
+    const int pane = _splitter->GetMinimumPaneSize();
+    const int sash = std::max(pane, whole - _clipHeight);
+    _splitter->SplitHorizontally(_panel, _createClipPanel(), sash);
+    _clipPanel->Show();
+    _updateMinSize();
+    _splitter->UpdateSize();
 }
 
 // ---------------------------------------------------------------------------
@@ -137,7 +151,7 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     for (size_t i = 0; i < n; ++i) {
         if (abandon && abandon())
             return false;
-        Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition, Tag::Inside::WhenNeeded);
         notes[i] = tag;
         tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
                            desktop);

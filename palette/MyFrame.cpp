@@ -161,6 +161,8 @@ void MyFrame::_shutDown()
     if (_shutDownDone)
         return;
     _shutDownDone = true;
+    // The palette no longer follows the notes: they all go now.
+    SetNoteEventTarget(nullptr);
     // The notes go once this handler has returned; the walk is not disturbed.
     for (Tag* tag : *Tag::GetList())
         tag->Close(true);
@@ -231,9 +233,9 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
     Tag* tag = LiveNote(event);
     if (!tag)
         return;
-    // Under the root for now; a nested note's own REPARENTED event moves it.
-    const wxTreeItemId item = treeCtrl->AppendNote(treeCtrl->GetRootItem(), tag);
-    treeCtrl->Check(item, tag->IsShown());
+    // Under the root for now, with the image that tells whether it shows; a
+    // nested note's own REPARENTED event moves it.
+    treeCtrl->AppendNote(treeCtrl->GetRootItem(), tag);
 }
 
 void MyFrame::OnTagDeleted(wxCommandEvent& event)

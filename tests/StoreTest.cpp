@@ -5,6 +5,7 @@
 #include <wx/log.h>
 #include <wx/splitter.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/Tag.h"
+#include "note/TagHolder.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
 
@@ -187,6 +189,78 @@ TEST_F(StoreTest, StoreFromWindowsLoadsAndIsRewrittenInUtf8)
               0u)
         << settings;
     EXPECT_NE(settings.find("Tag2.x=5\r\nTag2.y=6\r\n"), std::string::npos) << settings;
+}
+
+// A note stored as hidden costs no window of its own until it is first
+// shown: no holder, no strip, no text control. Everything that reads it (the
+// store, its first line) works all the same, and when it is shown it comes
+// up as it was kept, with the notes it holds in place.
+TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
+{
+    const std::string settings = "TagCount=3\r\n"
+                                 "Tag0.x=300\r\nTag0.y=200\r\nTag0.w=420\r\nTag0.h=400\r\n"
+                                 "Tag0.clipPanelHeight=250\r\nTag0.show=0\r\nTag0.open=1\r\n"
+                                 "Tag0.parent=-1\r\nTag0.stayOnTop=1\r\n"
+                                 "Tag1.x=340\r\nTag1.y=420\r\nTag1.w=200\r\nTag1.h=120\r\n"
+                                 "Tag1.clipPanelHeight=50\r\nTag1.show=1\r\nTag1.open=0\r\n"
+                                 "Tag1.parent=0\r\nTag1.stayOnTop=0\r\n"
+                                 "Tag2.x=900\r\nTag2.y=300\r\nTag2.w=250\r\nTag2.h=150\r\n"
+                                 "Tag2.clipPanelHeight=60\r\nTag2.show=0\r\nTag2.open=1\r\n"
+                                 "Tag2.parent=-1\r\nTag2.stayOnTop=0\r\n";
+    WriteBytes("settings.txt", settings);
+    WriteBytes("Tag0.txt", "holder\r\nof one\r\n");
+    WriteBytes("Tag1.txt", "held\r\n");
+    WriteBytes("Tag2.txt", std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
+
+    Load();
+    ASSERT_EQ(Tag::GetList()->GetCount(), 3u);
+    Tag* alone = NoteAt(2);
+    const auto hasHolder = [](Tag* tag) {
+        return dynamic_cast<TagHolder*>(wxGetTopLevelParent(tag)) != nullptr;
+    };
+    EXPECT_FALSE(hasHolder(alone));
+    EXPECT_EQ(SplitterOf(alone), nullptr);
+    EXPECT_FALSE(alone->IsShown());
+    EXPECT_EQ(alone->GetFirstLine(), wxString::FromUTF8(kJapaneseNote));
+    EXPECT_TRUE(alone->IsOpen());
+    EXPECT_EQ(alone->GetClipHeight(), 60);
+    EXPECT_EQ(alone->GetNoteScreenRect(), wxRect(900, 300, 250, 150));
+    // The holder of a note has its windows, but not one of its own on the
+    // desktop while hidden.
+    Tag* holder = NoteAt(0);
+    Tag* held = NoteAt(1);
+    EXPECT_FALSE(hasHolder(holder));
+    EXPECT_EQ(held->GetParent(), holder);
+    EXPECT_EQ(held->GetNoteScreenRect(), wxRect(340, 420, 200, 120));
+
+    // Saved untouched, the store is the same, byte for byte.
+    Save();
+    EXPECT_EQ(ReadBytes("settings.txt"), settings);
+    EXPECT_EQ(ReadBytes("Tag2.txt"), std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
+    EXPECT_EQ(SplitterOf(alone), nullptr);
+
+    for (Tag* tag : {alone, holder}) {
+        tag->Show(true);
+        EXPECT_TRUE(hasHolder(tag));
+        ASSERT_NE(SplitterOf(tag), nullptr);
+    }
+    Pump();
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(alone) == wxPoint(900, 300); }));
+    EXPECT_EQ(alone->GetTextCtrl()->GetValue(),
+              wxString::FromUTF8(kJapaneseNote) + "\nhidden alone\n");
+    EXPECT_TRUE(alone->IsOpen());
+    EXPECT_EQ(alone->GetNoteScreenRect(), wxRect(900, 300, 250, 150));
+    EXPECT_EQ(alone->GetClipHeight(), 60);
+    EXPECT_TRUE(holder->IsStayOnTop());
+    EXPECT_EQ(holder->GetNoteScreenRect(), wxRect(300, 200, 420, 400));
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(held) == wxPoint(340, 420); }));
+    EXPECT_EQ(held->GetTextCtrl()->GetValue(), "held\n");
+    // Shown, they are saved as shown, and nothing else changes.
+    std::string shown = settings;
+    for (const char* key : {"Tag0.show=", "Tag2.show="})
+        shown[shown.find(key) + std::strlen(key)] = '1';
+    Save();
+    EXPECT_EQ(ReadBytes("settings.txt"), shown);
 }
 
 TEST_F(StoreTest, BadStoreGivesSafeNotes)
