@@ -141,7 +141,8 @@ class Child:
                     if match:
                         return time.monotonic(), match
                     raise RunFailed(
-                        f"ended with status {self.proc.wait()} before the ready line")
+                        f"ended with status {self.proc.wait()} after "
+                        f"{time.monotonic() - self.t_start:.0f} s, before the ready line")
 
     def terminate_and_wait(self, deadline):
         """Seconds from SIGTERM to the end of the process, and its status."""
