@@ -1,11 +1,15 @@
 // Writes a note store of N notes for the start-up benchmark, through the
 // program's own store code, so that the file format lives in one place.
 //
-//   mokurenp_make_store DIR N [--mixed] [--screen WIDTHxHEIGHT]
+//   mokurenp_make_store DIR N [--mixed | --chain | --hidden]
+//                       [--screen WIDTHxHEIGHT]
 //       settings.txt and Tag<i>.txt in DIR (which must exist). All notes are
 //       free and shown, spread over the screen; with --mixed every third note
 //       lies in the take-in area of the free note just before it, and every
-//       tenth note is hidden.
+//       tenth note is hidden; with --chain note 0 is free and every other note
+//       lies in the open take-in area of the note before it; with --hidden
+//       all are free but only every tenth note (0, 10, 20, ...) is shown, each
+//       where the free store of that many notes puts its notes.
 //   mokurenp_make_store --count DIR
 //       prints how many notes DIR/settings.txt lists, as the program reads
 //       them, and how many of them are nested and how many hidden:
@@ -45,32 +49,95 @@ bool ParseCount(const char* text, int* value)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mokurenp_make_store DIR N [--mixed] [--screen WxH]\n"
+    std::fprintf(stderr, "usage: mokurenp_make_store DIR N [--mixed | --chain | --hidden] "
+                         "[--screen WxH]\n"
                          "       mokurenp_make_store --count DIR\n");
     return 2;
 }
 
-std::vector<NoteRecord> Layout(int count, bool mixed, int screenW, int screenH)
+enum class Kind
 {
+    Free,
+    Mixed,
+    Chain,
+    Hidden
+};
+
+// A chain: note 0 free near the top left corner, every other note in the
+// take-in area of the one before it, every take-in area open. The first
+// notes shrink, each holding the next one whole, so that the chain starts as
+// boxes within boxes; then every note is 200x200 and shows the top of the
+// next one in its take-in area.
+void ChainLayout(std::vector<NoteRecord>& notes, int screenW, int screenH)
+{
+    // The upper pane of every note, with the note's border: as high as a new
+    // note's.
+    const int upper = 100;
+    const int minW = 200;
+    const int minH = 200;
+    int w = std::max(minW, std::min(screenW - 40, 440));
+    int h = std::max(minH, std::min(screenH - 40, 520));
+    int x = 20;
+    int y = 20;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        NoteRecord& r = notes[i];
+        r.parent = static_cast<int>(i) - 1;
+        r.open = true;
+        r.w = w;
+        r.h = h;
+        r.clipHeight = h - upper;
+        // Screen positions, as stored for nested notes too; beyond what
+        // X11 coordinates reach the place stays at the limit, and the
+        // program puts such a note at the top of its holder's take-in area.
+        r.x = std::min(x, StoreModel::kMaxCoord);
+        r.y = std::min(y, StoreModel::kMaxCoord);
+        // The next note: at the top left of this one's take-in area, small
+        // enough to fit into it while that is large enough.
+        x += 8;
+        y += h - r.clipHeight + 12;
+        w -= 24;
+        h -= upper + 30;
+        if (h < minH || w < minW) {
+            w = minW;
+            h = minH;
+        }
+    }
+}
+
+std::vector<NoteRecord> Layout(int count, Kind kind, int screenW, int screenH)
+{
+    std::vector<NoteRecord> notes(static_cast<size_t>(count));
+    if (kind == Kind::Chain) {
+        ChainLayout(notes, screenW, screenH);
+        return notes;
+    }
+
     // A free note's place: a grid with small steps, so that thousands of
     // notes cover the screen rather than pile up in one corner.
+    const bool mixed = kind == Kind::Mixed;
     const int freeW = mixed ? 240 : 200;
     const int freeH = mixed ? 220 : 150;
     const int columns = std::max(1, (screenW - freeW) / 37);
     const int rows = std::max(1, (screenH - freeH) / 23);
-    int freeIndex = 0;
-    const auto freePlace = [&](NoteRecord& r) {
-        r.x = (freeIndex % columns) * 37;
-        r.y = ((freeIndex / columns) % rows) * 23;
-        ++freeIndex;
+    const auto place = [&](NoteRecord& r, int gridIndex) {
+        r.x = (gridIndex % columns) * 37;
+        r.y = ((gridIndex / columns) % rows) * 23;
     };
+    int freeIndex = 0;
+    const auto freePlace = [&](NoteRecord& r) { place(r, freeIndex++); };
 
-    std::vector<NoteRecord> notes(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         NoteRecord& r = notes[static_cast<size_t>(i)];
         r.w = freeW;
         r.h = freeH;
         r.open = true;
+        if (kind == Kind::Hidden) {
+            // The shown ones stand where the free store of as many notes puts
+            // its notes, so that both stores show notes at the same places.
+            r.show = i % 10 == 0;
+            place(r, r.show ? i / 10 : i);
+            continue;
+        }
         if (!mixed) {
             freePlace(r);
             continue;
@@ -109,11 +176,11 @@ int Count(const wxString& dir)
     return 0;
 }
 
-int Make(const wxString& dir, int count, bool mixed, int screenW, int screenH)
+int Make(const wxString& dir, int count, Kind kind, int screenW, int screenH)
 {
     StoreSnapshot snapshot;
     snapshot.hasPalette = true;
-    snapshot.notes = Layout(count, mixed, screenW, screenH);
+    snapshot.notes = Layout(count, kind, screenW, screenH);
     for (int i = 0; i < count; ++i)
         snapshot.texts.push_back(
             std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
@@ -143,12 +210,26 @@ int main(int argc, char** argv)
     int count = 0;
     if (!ParseCount(argv[2], &count))
         return Usage();
-    bool mixed = false;
+    Kind kind = Kind::Free;
+    // At most one of --mixed, --chain and --hidden.
+    const auto setKind = [&kind](Kind k) {
+        if (kind != Kind::Free)
+            return false;
+        kind = k;
+        return true;
+    };
     int screenW = 1920;
     int screenH = 1080;
     for (int a = 3; a < argc; ++a) {
         if (std::strcmp(argv[a], "--mixed") == 0) {
-            mixed = true;
+            if (!setKind(Kind::Mixed))
+                return Usage();
+        } else if (std::strcmp(argv[a], "--chain") == 0) {
+            if (!setKind(Kind::Chain))
+                return Usage();
+        } else if (std::strcmp(argv[a], "--hidden") == 0) {
+            if (!setKind(Kind::Hidden))
+                return Usage();
         } else if (std::strcmp(argv[a], "--screen") == 0 && a + 1 < argc) {
             if (std::sscanf(argv[++a], "%dx%d", &screenW, &screenH) != 2 || screenW <= 0 ||
                 screenH <= 0)
@@ -161,5 +242,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mokurenp_make_store: no folder %s\n", argv[1]);
         return 1;
     }
-    return Make(dir, count, mixed, screenW, screenH);
+    return Make(dir, count, kind, screenW, screenH);
 }

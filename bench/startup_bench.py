@@ -13,6 +13,18 @@ each pair gives a ratio. Per run:
   exit    from SIGTERM to the end of the process; for the program this
           includes its save of every note, checked afterwards
 
+Stores (--variants):
+
+  free    all notes free and shown
+  mixed   every third note nested in the free note before it, every tenth
+          hidden
+  chain   note 0 free, every other note in the open take-in area of the note
+          before it; the floor has no nesting, its N frames are for reference
+  hidden  all notes free, all but every tenth hidden; the floor has as many
+          frames as notes show (N/10, rounded up), and the program also runs
+          on the free store of those shown notes alone ("shown"), right next
+          to the hidden store, for the ratio hidden / shown alone
+
 Every process runs in a fresh copy of its store with its own empty
 XDG_RUNTIME_DIR. Needs an X display (DISPLAY) with a system tray, else the
 program stops at its "no tray icon" box. Python 3 standard library only.
@@ -36,12 +48,18 @@ import time
 PROGRAM_READY = re.compile(rb"^mokurenp: ready, (\d+) notes$", re.M)
 FLOOR_READY = re.compile(rb"^floor: ready, (\d+) frames$", re.M)
 
+VARIANTS = ("free", "mixed", "chain", "hidden")
+
 
 class RunFailed(Exception):
     pass
 
 
 class ExitTimedOut(RunFailed):
+    pass
+
+
+class ReadyTimedOut(RunFailed):
     pass
 
 
@@ -64,6 +82,13 @@ def proc_status(pid):
     if "VmHWM" not in values or "VmRSS" not in values:
         raise RunFailed(f"no VmHWM/VmRSS for pid {pid}")
     return values["VmHWM"], values["VmRSS"]
+
+
+def cpu_seconds(pid):
+    """User and system time of a live process so far."""
+    with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
+        fields = f.read().rpartition(")")[2].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Child:
@@ -103,7 +128,7 @@ class Child:
                 return time.monotonic(), match
             left = deadline - time.monotonic()
             if left <= 0:
-                raise RunFailed("no ready line before the time-out")
+                raise ReadyTimedOut("no ready line before the time-out")
             events = poller.poll(left * 1000)
             for fd, _ in events:
                 if fd == self.err_fd:
@@ -116,7 +141,8 @@ class Child:
                     if match:
                         return time.monotonic(), match
                     raise RunFailed(
-                        f"ended with status {self.proc.wait()} before the ready line")
+                        f"ended with status {self.proc.wait()} after "
+                        f"{time.monotonic() - self.t_start:.0f} s, before the ready line")
 
     def terminate_and_wait(self, deadline):
         """Seconds from SIGTERM to the end of the process, and its status."""
@@ -159,8 +185,19 @@ class Child:
         self.proc.stderr.close()
 
 
+def show_start(run):
+    if run["start_s"] is None:
+        return f"timeout (> {run['timeout_s']:.0f} s)"
+    return f"{run['start_s']:.3f}s"
+
+
 def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
-    """One measured run in a fresh copy of `store` (or an empty folder)."""
+    """One measured run in a fresh copy of `store` (or an empty folder).
+
+    `kind` is "floor" or one of the program's ("program", "shown"). A run
+    that never gets ready is returned with start_s None and the CPU time and
+    memory it had used by the time-out."""
+    is_program = kind != "floor"
     run_dir = tempfile.mkdtemp(prefix=f"{kind}-", dir=work_root)
     cwd = os.path.join(run_dir, "store")
     runtime = os.path.join(run_dir, "runtime")
@@ -179,8 +216,21 @@ def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
     deadline = time.monotonic() + timeout
     child = Child(argv, cwd, env)
     try:
-        t_ready, match = child.wait_for(PROGRAM_READY if kind == "program" else FLOOR_READY,
-                                        deadline)
+        try:
+            t_ready, match = child.wait_for(PROGRAM_READY if is_program else FLOOR_READY,
+                                            deadline)
+        except ReadyTimedOut as e:
+            # How far it got: what it had used by then.
+            try:
+                cpu = cpu_seconds(child.proc.pid)
+                peak, rss = proc_status(child.proc.pid)
+            except (OSError, RunFailed):
+                cpu = peak = rss = None
+            return {
+                "kind": kind, "n": expect, "start_s": None, "timeout_s": timeout,
+                "cpu_s": cpu, "peak_kib": peak, "rss_kib": rss, "exit_s": None,
+                "error": f"{kind} with {expect}: {e} ({timeout:.0f} s)",
+            }
         peak, rss = proc_status(child.proc.pid)
         reported = int(match.group(1))
         if reported != expect:
@@ -198,7 +248,7 @@ def run_one(kind, argv, store, expect, timeout, work_root, count_notes):
         result["exit_s"] = exit_s
         if status != 0:
             raise RunFailed(f"ended with status {status}")
-        if kind == "program":
+        if is_program:
             # Every note saved at the exit, with its nesting and visibility.
             saved = count_notes(cwd)
             if saved != count_notes(store):
@@ -242,13 +292,37 @@ def exit_median(runs):
     return median([r["exit_s"] for r in runs])
 
 
-def pairs_of(runs):
-    """The complete program/floor pairs among `runs`."""
+def mib(kib):
+    return None if kib is None else kib / 1024
+
+
+def shown_count(n):
+    """How many notes of the hidden store of `n` show: every tenth, from 0."""
+    return (n + 9) // 10
+
+
+def is_ready(run):
+    return run["start_s"] is not None
+
+
+def late_start(runs):
+    """"timeout (> T s)" when any of the runs never got ready, else None."""
+    late = [r["timeout_s"] for r in runs if not is_ready(r)]
+    return f"timeout (> {min(late):.0f} s)" if late else None
+
+
+def groups_of(runs):
+    """The runs of each (variant, n, rep), by kind."""
     by_key = {}
     for r in runs:
         by_key.setdefault((r["variant"], r["n"], r["rep"]), {})[r["kind"]] = r
-    return [{"variant": k[0], "n": k[1], "rep": k[2], **v} for k, v in by_key.items()
-            if "program" in v and "floor" in v]
+    return [{"variant": k[0], "n": k[1], "rep": k[2], **v} for k, v in by_key.items()]
+
+
+def pairs_of(runs):
+    """The complete program/floor pairs among `runs`: both got ready."""
+    return [g for g in groups_of(runs) if "program" in g and "floor" in g
+            and is_ready(g["program"]) and is_ready(g["floor"])]
 
 
 def summarize(runs, pairs, sizes, variants):
@@ -257,10 +331,15 @@ def summarize(runs, pairs, sizes, variants):
     for n in sizes:
         for variant in variants:
             ps = [p for p in pairs if p["variant"] == variant and p["n"] == n]
-            if not ps:
+            group = [r for r in runs if r["variant"] == variant and r["n"] == n]
+            late = late_start([r for r in group if r["kind"] == "program"])
+            late_floor = late_start([r for r in group if r["kind"] == "floor"])
+            if not ps and not late and not late_floor:
                 continue
             prog = [p["program"] for p in ps]
-            floor = [p["floor"] for p in ps]
+            # Without a pair, the floor's runs that got ready stand alone.
+            floor = ([p["floor"] for p in ps] or
+                     [r for r in group if r["kind"] == "floor" and is_ready(r)])
             row = {
                 "variant": variant, "n": n, "pairs": len(ps),
                 "start_prog": median([r["start_s"] for r in prog]),
@@ -279,25 +358,75 @@ def summarize(runs, pairs, sizes, variants):
                 "rss_prog": median([r["rss_kib"] for r in prog]),
                 "rss_floor": median([r["rss_kib"] for r in floor]),
             }
-            if n == 0:
+            # As with the exit: a run that never got ready outweighs the others.
+            if late:
+                row["start_prog"], row["start_ratio"] = late, None
+            if late_floor:
+                row["start_floor"], row["start_ratio"] = late_floor, None
+            if n == 0 and ps:
                 peak0[variant] = (row["peak_prog"], row["peak_floor"])
             rows.append(row)
     for row in rows:
         base = peak0.get(row["variant"]) or next(iter(peak0.values()), None)
         row["per_note_prog"] = row["per_note_floor"] = row["per_note_ratio"] = None
-        if base and row["n"] > 0:
+        if not base or row["n"] == 0:
+            continue
+        if row["peak_prog"] is not None:
             row["per_note_prog"] = (row["peak_prog"] - base[0]) / row["n"]
+        # The hidden store's floor has a frame for each shown note only.
+        if row["peak_floor"] is not None and row["variant"] != "hidden":
             row["per_note_floor"] = (row["peak_floor"] - base[1]) / row["n"]
-            if row["per_note_floor"] > 0:
-                row["per_note_ratio"] = row["per_note_prog"] / row["per_note_floor"]
+        if row["per_note_prog"] is not None and (row["per_note_floor"] or 0) > 0:
+            row["per_note_ratio"] = row["per_note_prog"] / row["per_note_floor"]
+    return rows
+
+
+def hidden_rows(runs, sizes):
+    """The hidden store of N against the free store of its shown notes alone."""
+    rows = []
+    groups = groups_of(runs)
+    for n in sizes:
+        gs = [g for g in groups if g["variant"] == "hidden" and g["n"] == n
+              and "program" in g and "shown" in g]
+        if not gs:
+            continue
+        hidden = [g["program"] for g in gs if is_ready(g["program"])]
+        shown = [g["shown"] for g in gs if is_ready(g["shown"])]
+        both = [g for g in gs if is_ready(g["program"]) and is_ready(g["shown"])]
+        row = {
+            "n": n, "shown_n": shown_count(n), "reps": len(gs),
+            "ready_hidden": median([r["start_s"] for r in hidden]),
+            "ready_shown": median([r["start_s"] for r in shown]),
+            "ready_ratio": median([g["program"]["start_s"] / g["shown"]["start_s"]
+                                   for g in both]),
+            "exit_hidden": exit_median(hidden),
+            "exit_shown": exit_median(shown),
+            "exit_ratio": median([g["program"]["exit_s"] / g["shown"]["exit_s"] for g in both
+                                  if g["program"]["exit_s"] and g["shown"]["exit_s"]]),
+        }
+        late = late_start([g["program"] for g in gs])
+        if late:
+            row["ready_hidden"], row["ready_ratio"] = late, None
+            if row["ready_shown"]:
+                # At least this much: the time-out over the shown ones' time.
+                timeout = min(g["program"]["timeout_s"] for g in gs
+                              if not is_ready(g["program"]))
+                row["ready_ratio"] = f"> {timeout / row['ready_shown']:.0f}"
+        rows.append(row)
     return rows
 
 
 def store_name(row):
-    return "empty" if row["n"] == 0 else row["variant"]
+    if row["n"] == 0:
+        return "empty"
+    if row["variant"] == "chain":
+        return "chain (floor not nested)"
+    if row["variant"] == "hidden":
+        return f"hidden (floor of {shown_count(row['n'])})"
+    return row["variant"]
 
 
-def tables(rows):
+def tables(rows, hidden=()):
     out = []
     out.append("Start-up and exit (seconds; medians over the pairs; ratio = program / floor, "
                "median of the per-pair ratios):")
@@ -319,11 +448,27 @@ def tables(rows):
     out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         out.append(
-            f"| {r['n']} | {store_name(r)} | {fmt(r['peak_prog'] / 1024, 1)} "
-            f"| {fmt(r['peak_floor'] / 1024, 1)} | {fmt(r['peak_ratio'], 2)} "
-            f"| {fmt(r['rss_prog'] / 1024, 1)} | {fmt(r['rss_floor'] / 1024, 1)} "
+            f"| {r['n']} | {store_name(r)} | {fmt(mib(r['peak_prog']), 1)} "
+            f"| {fmt(mib(r['peak_floor']), 1)} | {fmt(r['peak_ratio'], 2)} "
+            f"| {fmt(mib(r['rss_prog']), 1)} | {fmt(mib(r['rss_floor']), 1)} "
             f"| {fmt(r['per_note_prog'], 1)} | {fmt(r['per_note_floor'], 1)} "
             f"| {fmt(r['per_note_ratio'], 2)} |")
+    if hidden:
+        out.append("")
+        out.append("Hidden notes against the shown ones alone (seconds; medians over the "
+                   "repetitions; ratio = store of N notes, all but every tenth hidden / free "
+                   "store of its shown notes alone, median of the per-repetition ratios; "
+                   "the aim is at most 1.5 for both):")
+        out.append("")
+        out.append("| Notes | Shown | Reps | Ready hidden | Ready shown alone | Ready ratio "
+                   "| Exit hidden | Exit shown alone | Exit ratio |")
+        out.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for r in hidden:
+            out.append(
+                f"| {r['n']} | {r['shown_n']} | {r['reps']} | {fmt(r['ready_hidden'], 3)} "
+                f"| {fmt(r['ready_shown'], 3)} | {fmt(r['ready_ratio'], 2)} "
+                f"| {fmt(r['exit_hidden'], 3)} | {fmt(r['exit_shown'], 3)} "
+                f"| {fmt(r['exit_ratio'], 2)} |")
     return "\n".join(out)
 
 
@@ -354,12 +499,15 @@ def main():
     parser.add_argument("--reps-large", type=int, default=1,
                         help="pairs per large size (default 1)")
     parser.add_argument("--variants", default="free,mixed",
-                        help="stores: free (all notes free and shown) and/or mixed "
-                             "(a third nested, a tenth hidden); default free,mixed")
+                        help="stores, comma-separated: free (all notes free and shown), "
+                             "mixed (a third nested, a tenth hidden), chain (each note "
+                             "nested in the one before), hidden (all but every tenth "
+                             "hidden; also runs the shown ones alone); default free,mixed")
     parser.add_argument("--timeout", type=float, default=3600,
                         help="seconds one run may take from start to end (default 3600); "
                              "when only the exit runs out of time, the start-up and memory "
-                             "are kept and the exit shows as timeout")
+                             "are kept and the exit shows as timeout; a program that never "
+                             "gets ready shows its start as timeout")
     parser.add_argument("--json", help="write every run to this file")
     parser.add_argument("--report", metavar="FILE",
                         help="only print the tables for the runs kept in FILE (from --json)")
@@ -369,15 +517,16 @@ def main():
         with open(args.report, encoding="utf-8") as f:
             kept = json.load(f)
         print(tables(summarize(kept["runs"], pairs_of(kept["runs"]), kept["sizes"],
-                               kept["variants"])))
+                               kept["variants"]),
+                     hidden_rows(kept["runs"], kept["sizes"])))
         return 0
 
     sizes = args.sizes
     if sizes is None:
         sizes = [0, 100] if args.quick else [0, 100, 1000, 5000]
     variants = [v.strip() for v in args.variants.split(",") if v.strip()]
-    if not variants or any(v not in ("free", "mixed") for v in variants):
-        parser.error("--variants takes free and/or mixed")
+    if not variants or any(v not in VARIANTS for v in variants):
+        parser.error(f"--variants takes any of {', '.join(VARIANTS)}")
     if args.reps < 1 or args.reps_large < 1:
         parser.error("--reps and --reps-large must be at least 1")
     if not args.build_dir:
@@ -419,20 +568,28 @@ def main():
     log(f"display {os.environ['DISPLAY']} {width}x{height}; sizes {sizes}; "
         f"variants {variants}")
     work_root = tempfile.mkdtemp(prefix="mokurenp-bench-")
-    runs, pairs, failures = [], [], []
+    runs, failures = [], []
     t_all = time.monotonic()
     try:
         stores = {}
+
+        def make_store(variant, n):
+            if (variant, n) in stores:
+                return
+            folder = os.path.join(work_root, f"store-{variant}-{n}")
+            os.mkdir(folder)
+            cmd = [maker, folder, str(n), "--screen", f"{width}x{height}"]
+            if variant != "free":
+                cmd.append(f"--{variant}")
+            subprocess.run(cmd, check=True)
+            stores[(variant, n)] = folder
+            log(f"store {variant} {n}: (notes, nested, hidden) = {count_notes(folder)}")
+
         for variant in variants:
             for n in sizes:
-                folder = os.path.join(work_root, f"store-{variant}-{n}")
-                os.mkdir(folder)
-                cmd = [maker, folder, str(n), "--screen", f"{width}x{height}"]
-                if variant == "mixed":
-                    cmd.append("--mixed")
-                subprocess.run(cmd, check=True)
-                stores[(variant, n)] = folder
-                log(f"store {variant} {n}: (notes, nested, hidden) = {count_notes(folder)}")
+                make_store(variant, n)
+                if variant == "hidden" and n > 0:
+                    make_store("free", shown_count(n))
 
         order = 0
         for n in sizes:
@@ -441,35 +598,42 @@ def main():
                     # An empty store is an empty store: measured once.
                     continue
                 reps = args.reps_large if n >= args.large else args.reps
+                # The floor of the hidden store: as many frames as notes show.
+                floor_n = shown_count(n) if variant == "hidden" else n
                 for rep in range(reps):
                     program_first = order % 2 == 0
                     order += 1
-                    jobs = [("program", [program], stores[(variant, n)]),
-                            ("floor", [floor, str(n)], None)]
+                    jobs = [("program", [program], stores[(variant, n)], n),
+                            ("floor", [floor, str(floor_n)], None, floor_n)]
+                    if variant == "hidden" and n > 0:
+                        # The shown notes alone, right next to the hidden store
+                        # and, like the floor, before it every other time.
+                        jobs.insert(1, ("shown", [program], stores[("free", floor_n)], floor_n))
                     if not program_first:
                         jobs.reverse()
-                    pair = {"variant": variant, "n": n, "rep": rep,
-                            "first": jobs[0][0]}
-                    for kind, argv, store in jobs:
+                    # A failed run does not keep the others of its group from
+                    # running: their figures still show.
+                    for kind, argv, store, count in jobs:
                         try:
-                            result = run_one(kind, argv, store, n, args.timeout, work_root,
+                            result = run_one(kind, argv, store, count, args.timeout, work_root,
                                              count_notes)
                         except RunFailed as e:
-                            failures.append(str(e))
-                            log(f"FAILED: {e}")
-                            pair = None
-                            break
-                        result.update({"variant": variant, "rep": rep})
+                            failures.append(f"{variant}: {e}")
+                            log(f"FAILED: {failures[-1]}")
+                            continue
+                        result.update({"variant": variant, "n": n, "rep": rep, "count": count})
                         runs.append(result)
-                        pair[kind] = result
                         if "error" in result:
-                            failures.append(result["error"])
-                            log(f"FAILED: {result['error']}")
-                        log(f"{variant:5} n={n:5} rep {rep + 1}/{reps} {kind:7} "
-                            f"start {result['start_s']:.3f}s peak {result['peak_kib'] / 1024:.1f}MiB "
-                            f"rss {result['rss_kib'] / 1024:.1f}MiB exit {fmt(result['exit_s'], 3)}s")
-                    if pair:
-                        pairs.append(pair)
+                            failures.append(f"{variant}: {result['error']}")
+                            log(f"FAILED: {failures[-1]}")
+                        label = kind if count == n else f"{kind}({count})"
+                        cpu = f" cpu {result['cpu_s']:.0f}s" if result.get("cpu_s") else ""
+                        exit_s = result["exit_s"]
+                        log(f"{variant:6} n={n:5} rep {rep + 1}/{reps} {label:11} "
+                            f"start {show_start(result)}{cpu} "
+                            f"peak {fmt(mib(result['peak_kib']), 1)}MiB "
+                            f"rss {fmt(mib(result['rss_kib']), 1)}MiB "
+                            f"exit {'—' if exit_s is None else f'{exit_s:.3f}s'}")
                     save_json()
     except Interrupted as e:
         failures.append(f"interrupted by signal {e.args[0]}; the tables show what was done")
@@ -477,10 +641,11 @@ def main():
     finally:
         shutil.rmtree(work_root, ignore_errors=True)
 
+    pairs = pairs_of(runs)
     rows = summarize(runs, pairs, sizes, variants)
-    print(tables(rows))
+    print(tables(rows, hidden_rows(runs, sizes)))
     print()
-    print(f"{len(pairs)} pairs in {time.monotonic() - t_all:.0f} s on "
+    print(f"{len(pairs)} pairs ({len(runs)} runs) in {time.monotonic() - t_all:.0f} s on "
           f"{os.cpu_count()} CPUs, display {width}x{height}.")
     save_json(rows)
     if failures:
