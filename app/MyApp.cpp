@@ -51,6 +51,10 @@ bool MyApp::OnInit()
         wxUnsetEnv("GDK_BACKEND");
         wxUnsetEnv("MOKURENP_SET_GDK_BACKEND");
     }
+    // No window of the program updates itself from update-UI events. Sent
+    // to every window at idle time, each would climb through every window
+    // above it, and notes nested inside notes are many windows deep.
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
     const wxString instanceName = InstanceName();
     instanceChecker = new InstanceLock;
