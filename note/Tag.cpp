@@ -230,6 +230,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
         Hide();
         _holder->Adopt(this);
     }
+    // What the windows of a note tell their parents ends at the note: a
+    // nested note's events do not climb through every note that holds it
+    // (the toolkit sends one from every window it makes visible, and asks
+    // at each step whether every window above is being deleted).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
     // The bare surface of the note is its resize border; its colour is the
     // note's own and not passed on to the windows inside.
     SetOwnBackgroundColour(wxColour(128, 128, 128));
