@@ -3,9 +3,10 @@
 //
 // A note is a panel, not a frame, so that it can live in two places: free on
 // the desktop inside an undecorated top-level holder (TagHolder), or nested
-// directly inside another note's take-in area. Every position that a note
-// reports or accepts through its own methods is a screen position, in either
-// state.
+// directly inside another note's take-in area. A note loaded hidden waits on
+// a shelf that is never shown until it first shows, and gets its holder then.
+// Every position that a note reports or accepts through its own methods is a
+// screen position, in every state.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -65,7 +66,8 @@ class Tag : public PlainBackground<wxPanel>, public StoredNote
 public:
     // When a note makes the windows inside it (its strip, text and
     // splitter): at once, or when it is first shown or asked for them (as a
-    // note from the store is: a hidden note costs only its holder).
+    // note from the store does: until then it waits on the shelf, without a
+    // holder or windows inside).
     enum class Inside
     {
         Now,
