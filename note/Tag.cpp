@@ -774,6 +774,11 @@ void Tag::_calcClipAreaSize()
         width = std::max(width, end.x);
         height = std::max(height, end.y);
     }
+    // Asked at every step of a held note's drag; the scroll bars are set
+    // only when the reach changed.
+    if (wxSize(width, height) == _areaReach)
+        return;
+    _areaReach = wxSize(width, height);
     _clipPanel->SetVirtualSize(width, height);
 }
 

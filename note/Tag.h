@@ -236,6 +236,8 @@ private:
     wxPanel* _panel;
     MySplitter* _splitter;
     TagClipPanel* _clipPanel;
+    // How far the notes held in the take-in area reach, as last given to it.
+    wxSize _areaReach;
     int _clipHeight;
     // Until the windows inside are made: the note's text and folding, as
     // the store gave them.

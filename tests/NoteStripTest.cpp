@@ -28,20 +28,11 @@ protected:
 };
 
 // Checks the deletion question and answers it.
-class DeleteQuestion : public wxExpectModal<wxMessageDialog>
+wxtest::ExpectMessageBox DeleteQuestion(int answer)
 {
-public:
-    explicit DeleteQuestion(int answer) : wxExpectModal<wxMessageDialog>(answer) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
-        EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kDeleteCaption));
-        EXPECT_EQ(dlg->GetMessage(), wxString(Labels::kDeleteQuestion));
-        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxNO_DEFAULT);
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
-    }
-};
+    return wxtest::ExpectMessageBox(answer, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+                                    wxNO_DEFAULT);
+}
 
 } // namespace
 

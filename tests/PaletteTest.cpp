@@ -257,18 +257,6 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
 // Delete asks to delete it, the menu key and Shift+F10 open its menu.
 TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
 {
-    class DeleteQuestion : public wxExpectModal<wxMessageDialog>
-    {
-    public:
-        DeleteQuestion() : wxExpectModal<wxMessageDialog>(wxID_YES) {}
-
-    protected:
-        int OnInvoked(wxMessageDialog* dlg) const override
-        {
-            EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kDeleteCaption));
-            return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
-        }
-    };
     struct Case
     {
         const char* what;
@@ -298,7 +286,8 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
                     sim.Char(c.key, c.modifiers);
                     WaitFor([&] { return !gone; }, 3000);
                 },
-                DeleteQuestion());
+                wxtest::ExpectMessageBox(wxID_YES, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+                                         wxNO_DEFAULT));
             EXPECT_FALSE(gone);
             EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
         } else if (c.key == WXK_MENU || c.key == WXK_F10) {

@@ -246,20 +246,6 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
         wxUnsetEnv("XDG_CONFIG_HOME");
 }
 
-class AboutBox : public wxExpectModal<wxMessageDialog>
-{
-public:
-    AboutBox() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dlg) const override
-    {
-        EXPECT_EQ(dlg->GetCaption(), wxString(Labels::kAboutCaption));
-        EXPECT_EQ(dlg->GetMessage(), MyTaskBarIcon::AboutText());
-        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
-    }
-};
-
 TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
 {
     TrayHost tray;
@@ -275,7 +261,7 @@ TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
             WaitFor([&] { return chooser.Opened(); });
             wxtest::PumpFor(600);
         },
-        AboutBox());
+        wxtest::ExpectMessageBox(wxID_OK, Labels::kAboutCaption, MyTaskBarIcon::AboutText()));
 }
 
 } // namespace

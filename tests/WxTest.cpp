@@ -189,6 +189,16 @@ TempWorkDir::~TempWorkDir()
     wxFileName::Rmdir(_path, wxPATH_RMDIR_RECURSIVE);
 }
 
+int ExpectMessageBox::OnInvoked(wxMessageDialog* dlg) const
+{
+    EXPECT_EQ(dlg->GetCaption(), _caption);
+    if (!_message.empty()) {
+        EXPECT_EQ(dlg->GetMessage(), _message);
+    }
+    EXPECT_EQ(dlg->GetMessageDialogStyle() & _style, _style);
+    return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+}
+
 EventRecorder::EventRecorder() : wxFrame(nullptr, wxID_ANY, "recorder")
 {
     Bind(wxEVT_MY_TAG_ADDED, &EventRecorder::OnNoteEvent, this);

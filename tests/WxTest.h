@@ -5,7 +5,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/string.h>
+#include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
@@ -93,6 +95,28 @@ public:
 private:
     long _pid = 0;
     bool _up = false;
+};
+
+// Answers the next message box with `answer` once it has checked the box's
+// caption, its message (unless `message` is empty) and that its style has
+// every bit of `style`. For wxTEST_DIALOG.
+class ExpectMessageBox : public wxExpectModal<wxMessageDialog>
+{
+public:
+    ExpectMessageBox(int answer, const wxString& caption, const wxString& message = wxString(),
+                     long style = 0)
+        : wxExpectModal<wxMessageDialog>(answer), _caption(caption), _message(message),
+          _style(style)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override;
+
+private:
+    wxString _caption;
+    wxString _message;
+    long _style;
 };
 
 // A fresh temporary folder that is the working directory while the object
