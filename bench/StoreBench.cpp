@@ -58,7 +58,7 @@ void MakeNotes(int count)
     for (int i = 0; i < count; ++i) {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         tag->MoveTo(wxPoint(20 + (i * 7) % 1200, 20 + (i * 13) % 800));
-        tag->GetTextCtrl()->ChangeValue(wxString::Format("%d ", i) +
+        tag->SetText(wxString::Format("%d ", i) +
                                         wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
         tag->Show(true);
     }
@@ -78,7 +78,7 @@ void BM_SaveAllChanged(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (Tag* tag : *Tag::GetList())
-            tag->GetTextCtrl()->ChangeValue(wxString::Format("round %d", ++round));
+            tag->SetText(wxString::Format("round %d", ++round));
         state.ResumeTiming();
         Save();
     }
@@ -91,7 +91,7 @@ void BM_SaveOneChanged(benchmark::State& state)
     Save();
     int round = 0;
     for (auto _ : state) {
-        Tag::GetList()->Item(0)->GetTextCtrl()->ChangeValue(wxString::Format("round %d", ++round));
+        Tag::GetList()->Item(0)->SetText(wxString::Format("round %d", ++round));
         Save();
     }
 }
@@ -103,7 +103,7 @@ void BM_ReadNotes(benchmark::State& state)
     for (auto _ : state) {
         size_t bytes = 0;
         for (Tag* tag : *Tag::GetList())
-            bytes += tag->GetTextCtrl()->GetValue().length() + tag->GetNoteScreenRect().x;
+            bytes += tag->GetText().length() + tag->GetNoteScreenRect().x;
         benchmark::DoNotOptimize(bytes);
     }
 }
@@ -121,7 +121,7 @@ void BM_AutosaveGuiThread(benchmark::State& state)
     std::chrono::duration<double, std::milli> writing{0};
     for (auto _ : state) {
         state.PauseTiming();
-        Tag::GetList()->Item(0)->GetTextCtrl()->SetValue(wxString::Format("round %d", ++round));
+        Tag::GetList()->Item(0)->SetText(wxString::Format("round %d", ++round));
         state.ResumeTiming();
         StoreSaver::Get()->SaveNow();
         state.PauseTiming();

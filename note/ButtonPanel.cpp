@@ -1,63 +1,73 @@
 #include "note/ButtonPanel.h"
 
-#include "app/ids.h"
-#include "note/ModalLoops.h"
-#include "note/Tag.h"
-#include "note/TagContextMenu.h"
+#include <wx/dc.h>
+#include <wx/window.h>
 
-wxBEGIN_EVENT_TABLE(ButtonPanel, wxPanel)
-    EVT_MOUSE_EVENTS(ButtonPanel::OnMouseEvent)
-    EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, ButtonPanel::OnCmdTag)
-wxEND_EVENT_TABLE()
+#include "res/Images.h"
 
-ButtonPanel::ButtonPanel(wxWindow* parent, Tag* note)
-    : PlainBackground(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                      wxNO_BORDER | wxTAB_TRAVERSAL),
-      _tag(note), _bgColour(note->GetBackgroundColour())
+namespace {
+// The images, read once for every note.
+struct StripImages
 {
-    // The strip shows the note's own colour through it; painted in that
-    // colour from the start, it comes back to exactly that after a flash
-    // (the toolkit's default colour for a panel is another, lighter one).
-    SetBackgroundColour(_bgColour);
+    wxBitmapBundle fold = LoadImageBundle("btn_resize");
+    wxBitmapBundle foldHolding = LoadImageBundle("btn_resize_full");
+    wxBitmapBundle hide = LoadImageBundle("btn_hide");
+};
+
+const StripImages& Images()
+{
+    static const StripImages images;
+    return images;
 }
 
-ButtonPanel::~ButtonPanel() = default;
+// Room between a button's edge and its image.
+constexpr int kButtonPad = 2;
 
-void ButtonPanel::RestoreBGColor()
+void PaintButton(wxDC& dc, const wxWindow* win, const wxRect& r, const wxBitmapBundle& image,
+                 ButtonPanel::Look look)
 {
-    SetBackgroundColour(_bgColour);
-}
-
-void ButtonPanel::OnMouseEvent(wxMouseEvent& event)
-{
-    if (event.RightUp()) {
-        PopupContextMenu(event.GetPosition());
-        return;
+    // A flat face that lightens under the pointer and darkens, its image
+    // pushed in by a pixel, while held down.
+    wxColour face(150, 150, 150), edge(96, 96, 96);
+    int shift = 0;
+    switch (look) {
+    case ButtonPanel::Look::Normal:
+        break;
+    case ButtonPanel::Look::Hovered:
+        face = wxColour(196, 196, 196);
+        break;
+    case ButtonPanel::Look::Pressed:
+        face = wxColour(112, 112, 112);
+        edge = wxColour(64, 64, 64);
+        shift = 1;
+        break;
     }
-    ForwardMouseToNote(this, _tag, event);
+    dc.SetPen(wxPen(edge));
+    dc.SetBrush(wxBrush(face));
+    dc.DrawRectangle(r);
+    const wxBitmap bmp = image.GetBitmapFor(win);
+    const wxSize size = bmp.GetLogicalSize();
+    dc.DrawBitmap(bmp, r.x + (r.width - size.x) / 2 + shift, r.y + (r.height - size.y) / 2 + shift,
+                  true);
+}
+} // namespace
+
+int ButtonPanel::ButtonSize()
+{
+    return Images().fold.GetDefaultSize().y + 2 * kButtonPad;
 }
 
-void ButtonPanel::PopupContextMenu(const wxPoint& pos)
+wxColour ButtonPanel::OwnColour()
 {
-    TagContextMenu menu(_tag);
-    ModalLoops::PopupMenu(this, &menu, pos);
+    return wxColour(128, 128, 128);
 }
 
-void ButtonPanel::OnCmdTag(wxCommandEvent& event)
+void ButtonPanel::Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook,
+                        const wxRect& hide, Look hideLook, const wxRect& strip) const
 {
-    ForwardNoteCommand(_tag, event.GetId());
-}
-
-void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event,
-                        const wxPoint& origin)
-{
-    // From the program's own record of where the windows of a note lie, which
-    // is current at once; the X server's may not have settled after a move.
-    const wxPoint onNote = Tag::WindowToScreen(from, event.GetPosition() + origin) -
-                           Tag::WindowToScreen(note, wxPoint(0, 0));
-    wxMouseEvent copy(event);
-    copy.SetPosition(onNote);
-    copy.SetEventObject(note);
-    copy.SetId(note->GetId());
-    note->GetEventHandler()->AddPendingEvent(copy);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(_flashing ? wxTheColourDatabase->Find("ORANGE") : OwnColour()));
+    dc.DrawRectangle(strip);
+    PaintButton(dc, win, fold, _holding ? Images().foldHolding : Images().fold, foldLook);
+    PaintButton(dc, win, hide, Images().hide, hideLook);
 }

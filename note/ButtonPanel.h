@@ -1,39 +1,45 @@
-// The plain part of a note's title strip, below the fold and hide buttons:
-// the note's handle, and what lights up when the note flashes. Its mouse
-// input goes to the note; a right click opens the note's context menu.
+// The note's title strip, drawn by the note: a column on its left with the
+// fold and hide buttons at the top and the plain strip under them, the
+// note's handle and what lights up when the note flashes.
+//
+// Not a window: the note lays the strip out, hands it its mouse state and
+// asks it to paint itself into the note's own paint.
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/bmpbndl.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
 
-#include "note/PlainBackground.h"
+class wxDC;
+class wxWindow;
 
-class Tag;
-
-class ButtonPanel : public PlainBackground<wxPanel>
+class ButtonPanel
 {
 public:
-    ButtonPanel(wxWindow* parent, Tag* note);
-    ~ButtonPanel() override;
+    enum class Look
+    {
+        Normal,
+        Hovered,
+        Pressed
+    };
 
-    // Puts the strip's own colour (the note's) back; the caller refreshes.
-    void RestoreBGColor();
-    // The note's context menu, at `pos` on the strip; its commands go to
-    // the note.
-    void PopupContextMenu(const wxPoint& pos);
-    const wxColour& GetOwnColour() const { return _bgColour; }
+    // A button's side: its image and a little room around it.
+    static int ButtonSize();
+
+    // The strip's own colour: the note's.
+    static wxColour OwnColour();
+
+    bool IsFlashing() const { return _flashing; }
+    void SetFlashing(bool on) { _flashing = on; }
+    // Whether the fold button shows that the take-in area holds notes.
+    void SetHolding(bool holding) { _holding = holding; }
+    bool IsHolding() const { return _holding; }
+
+    // Paints the strip column `strip` (the plain part) and the two buttons.
+    void Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook, const wxRect& hide,
+               Look hideLook, const wxRect& strip) const;
 
 private:
-    void OnMouseEvent(wxMouseEvent& event);
-    void OnCmdTag(wxCommandEvent& event);
-
-    Tag* _tag;
-    wxColour _bgColour;
-
-    wxDECLARE_EVENT_TABLE();
+    bool _flashing = false;
+    bool _holding = false;
 };
-
-// Queues a copy of `event`, which happened on `from` (measured from `from`'s
-// client origin plus `origin`), to `note` with its position in the note's
-// client coordinates.
-void ForwardMouseToNote(wxWindow* from, wxWindow* note, const wxMouseEvent& event,
-                        const wxPoint& origin = wxPoint(0, 0));

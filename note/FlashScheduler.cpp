@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "note/ButtonPanel.h"
 #include "note/Tag.h"
 
 namespace {
@@ -84,9 +83,7 @@ void FlashScheduler::OnTimer(wxTimerEvent& event)
             ++it;
         }
     }
-    for (Tag* tag : restore) {
-        tag->GetButtonPanel()->RestoreBGColor();
-        tag->GetButtonPanel()->Refresh(true);
-    }
+    for (Tag* tag : restore)
+        tag->EndFlash();
     Arm();
 }

@@ -1,6 +1,7 @@
 #include "note/Tag.h"
 
 #include <wx/app.h>
+#include <wx/dcbuffer.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -12,17 +13,12 @@
 #include "app/Labels.h"
 #include "app/ids.h"
 #include "note/Accessible.h"
-#include "note/ButtonPanel.h"
 #include "note/FlashScheduler.h"
 #include "note/ModalLoops.h"
 #include "note/NoteGeometry.h"
+#include "note/TagContextMenu.h"
 #include "note/TagHolder.h"
 #include "note/TagTextCtrl.h"
-#include "res/Images.h"
-
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif // __WXGTK__
 
 namespace {
 constexpr int kCornerReach = NoteDrag::kCornerReach;
@@ -33,32 +29,6 @@ constexpr int kMinHeight = StoreModel::kMinHeight;
 constexpr int kMinPane = 30;
 constexpr int kMinStrip = 12;
 
-// The strip's buttons take their image's size and a little more, not the
-// theme's size for a push button (about 26 px high, which at a note's
-// smallest height left no strip under them to open the menu from).
-void MakeStripButtonCompact(wxWindow* button)
-{
-#ifdef __WXGTK__
-    static const char* const kName = "mokurenp-strip-button";
-    static bool styled = false;
-    if (!styled) {
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css,
-                                        "#mokurenp-strip-button {"
-                                        " min-width: 0; min-height: 0;"
-                                        " padding: 2px; margin: 0; }",
-                                        -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(css);
-        styled = true;
-    }
-    gtk_widget_set_name(button->GetHandle(), kName);
-    button->InvalidateBestSize();
-#else
-    (void)button;
-#endif // __WXGTK__
-}
 // Where the notes that were never shown wait: one window that is never
 // shown, so that a note without a holder of its own costs no top-level
 // window (the toolkit's costs grow with the number of those). The notes lie
@@ -116,15 +86,7 @@ void ReleaseShelf()
 } // namespace
 
 // ---------------------------------------------------------------------------
-// MySplitter, TagClipPanel
-
-MySplitter::MySplitter(wxWindow* parent, wxWindowID id)
-    : wxSplitterWindow(parent, id, wxDefaultPosition, wxDefaultSize,
-                       wxSP_3DSASH | wxSP_LIVE_UPDATE | wxCLIP_CHILDREN, "splitterWindow")
-{
-}
-
-MySplitter::~MySplitter() = default;
+// TagClipPanel
 
 wxBEGIN_EVENT_TABLE(TagClipPanel, wxScrolledWindow)
     EVT_MOUSEWHEEL(TagClipPanel::OnMouseWheel)
@@ -152,7 +114,7 @@ void TagClipPanel::OnMouseWheel(wxMouseEvent& event)
     if (event.GetWheelDelta() <= 0)
         return;
     const int axis = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL ? 0 : 1;
-    const double line = _tag->GetTextCtrl()->GetCharHeight();
+    const double line = _tag->GetLineHeight();
     // Turning the wheel down (a negative rotation) shows what lies below;
     // horizontally a positive rotation shows what lies to the right.
     const double notches = double(event.GetWheelRotation()) / event.GetWheelDelta();
@@ -188,26 +150,27 @@ void Tag::_changed()
 }
 
 wxBEGIN_EVENT_TABLE(Tag, wxPanel)
+    EVT_PAINT(Tag::OnPaint)
     EVT_LEFT_DCLICK(Tag::OnDoubleClick)
     EVT_LEFT_DOWN(Tag::OnLeftDown)
     EVT_LEFT_UP(Tag::OnLeftUp)
+    EVT_RIGHT_UP(Tag::OnRightUp)
+    EVT_MOUSEWHEEL(Tag::OnWheel)
     EVT_MOTION(Tag::OnMouseMove)
     EVT_LEAVE_WINDOW(Tag::OnLeave)
     EVT_MOUSE_CAPTURE_LOST(Tag::OnCaptureLost)
+    EVT_KEY_DOWN(Tag::OnKeyDown)
+    EVT_DROP_FILES(Tag::OnDropFiles)
     EVT_CLOSE(Tag::OnClose)
     EVT_SIZE(Tag::OnSize)
-    EVT_BUTTON(ID_BUTTON_RESIZE, Tag::OnButtonResize)
-    EVT_BUTTON(ID_BUTTON_HIDE, Tag::OnButtonHide)
     EVT_MENU(CMD_STAY_ON_TOP, Tag::OnCmdStayOnTop)
     EVT_MENU(CMD_DELETE_TAG, Tag::OnCmdDeleteTag)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_FLASH, Tag::OnFlash)
-    EVT_SPLITTER_SASH_POS_CHANGED(ID_TAG_SPLITTER, Tag::OnSashPosChanged)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, Tag::OnChildDeleted)
 wxEND_EVENT_TABLE()
 
 Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside inside)
-    : _level(0), _btnResize(nullptr), _buttonPanel(nullptr), _id(_idGen++), _parent(nullptr),
-      _textCtrl(nullptr), _panel(nullptr), _splitter(nullptr), _clipPanel(nullptr), _clipHeight(0),
+    : _level(0), _id(_idGen++), _parent(nullptr), _clipPanel(nullptr), _clipHeight(0),
       _holder(nullptr), _stayOnTop(false), _drag(this)
 {
     _tagList.Append(this);
@@ -216,8 +179,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
         // On the shelf until first shown.
         _shelved = true;
         _shelfPlace = pos == wxDefaultPosition ? wxPoint(0, 0) : pos;
-        Create(Shelf()->Bin(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-               wxNO_BORDER | wxTAB_TRAVERSAL);
+        Create(Shelf()->Bin(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
         Hide();
     } else {
         // The holder carries the note on the desktop; a parent window given
@@ -226,7 +188,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
         _holder = new TagHolder(title, pos, wxSize(400, 400), false);
         if (parent)
             _holder->Reparent(parent);
-        Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER | wxTAB_TRAVERSAL);
+        Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
         Hide();
         _holder->Adopt(this);
     }
@@ -235,106 +197,21 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
     // (the toolkit sends one from every window it makes visible, and asks
     // at each step whether every window above is being deleted).
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
-    // The bare surface of the note is its resize border; its colour is the
-    // note's own and not passed on to the windows inside.
-    SetOwnBackgroundColour(wxColour(128, 128, 128));
+    // The note paints every pixel of itself.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    wxWindowBase::SetBackgroundColour(ButtonPanel::OwnColour());
+    SetSizeHints(kMinWidth, kMinHeight);
 
-    if (inside == Inside::WhenNeeded) {
-        // Placed, sized and given its text by the store.
-        SetSizeHints(kMinWidth, kMinHeight);
-    } else {
-        _buildInside();
-        Fit();
-        SetNoteSize(wxSize(400, 400));
-        SetSizeHints(kMinWidth, kMinHeight);
-        Layout();
-        _splitter->UpdateSize();
-        // A new note is closed, its upper pane 100 px high; the rest of the
-        // splitter is the height its take-in area will open with.
-        _clipHeight = _splitter->GetSize().y - kNewUpperPane;
-        SetNoteSize(wxSize(GetSize().x, GetSize().y - _clipHeight));
-        Layout();
+    if (inside == Inside::Now) {
+        // A new note is closed, its upper pane 100 px high; its take-in
+        // area opens 300 px high with its sash.
+        _clipHeight = 400 - 2 * kBorder - kNewUpperPane;
+        SetNoteSize(wxSize(400, kNewUpperPane + 2 * kBorder));
     }
 
     PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
     UpdateAccessibleName();
     _changed();
-}
-
-void Tag::_buildInside()
-{
-    if (_splitter)
-        return;
-    _splitter = new MySplitter(this, ID_TAG_SPLITTER);
-    _splitter->SetMinimumPaneSize(kMinPane);
-    _panel = new wxPanel(_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                         wxNO_BORDER | wxTAB_TRAVERSAL);
-
-    // Each image with its drawings for the screen scales it has: the buttons
-    // show the one drawn for their window's scale.
-    _bmpResize = LoadImageBundle("btn_resize");
-    _bmpResizeFull = LoadImageBundle("btn_resize_full");
-    const wxBitmapBundle bmpHide = LoadImageBundle("btn_hide");
-
-    // Nothing is held yet: notes are held in the take-in area, made later.
-    _btnResize = new wxBitmapButton(_panel, ID_BUTTON_RESIZE, _bmpResize, wxDefaultPosition,
-                                    wxDefaultSize, wxBU_AUTODRAW);
-    _btnResize->SetToolTip(Labels::kFoldTooltip);
-    SetAccessibleName(_btnResize, Labels::kFoldTooltip);
-    auto* btnHide = new wxBitmapButton(_panel, ID_BUTTON_HIDE, bmpHide, wxDefaultPosition,
-                                       wxDefaultSize, wxBU_AUTODRAW);
-    btnHide->SetToolTip(Labels::kHideTooltip);
-    SetAccessibleName(btnHide, Labels::kHideTooltip);
-    MakeStripButtonCompact(_btnResize);
-    MakeStripButtonCompact(btnHide);
-
-    _buttonPanel = new ButtonPanel(_panel, this);
-    // The sash never cuts the strip's buttons or the strip under them.
-    _splitter->SetMinimumPaneSize(
-        std::max(kMinPane, _btnResize->GetBestSize().y + btnHide->GetBestSize().y + kMinStrip));
-
-    auto* stripColumn = new wxBoxSizer(wxVERTICAL);
-    stripColumn->Add(_btnResize, 0);
-    stripColumn->Add(btnHide, 0);
-    stripColumn->Add(_buttonPanel, 1, wxEXPAND);
-
-    _textCtrl = new TagTextCtrl(_panel, this);
-    auto* textColumn = new wxBoxSizer(wxVERTICAL);
-    textColumn->Add(_textCtrl, 1, wxEXPAND);
-
-    auto* paneSizer = new wxBoxSizer(wxHORIZONTAL);
-    paneSizer->Add(stripColumn, 0, wxEXPAND | wxALL, 0);
-    paneSizer->Add(textColumn, 1, wxEXPAND | wxALL, 0);
-    paneSizer->SetMinSize(100, 50);
-    _panel->SetSizer(paneSizer);
-    _panel->SetAutoLayout(true);
-
-    // The take-in area is created the first time it opens or takes a note
-    // in: most notes never open theirs, and it is the heaviest window of a
-    // note, with its scroll bars.
-    _splitter->Initialize(_panel);
-
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(_splitter, 1, wxEXPAND | wxALL, kBorder);
-    frameSizer->SetMinSize(100, 100);
-    SetSizer(frameSizer);
-
-    _textCtrl->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
-        e.Skip();
-        ++_textVersion;
-        UpdateAccessibleName();
-        _changed();
-    });
-
-    // A stored note comes up as it was kept.
-    if (_stored) {
-        _stored = false;
-        Layout();
-        _textCtrl->ChangeValue(_storedText);
-        _storedText.clear();
-        if (_storedOpen)
-            _openAsStored();
-    }
 }
 
 void Tag::UpdateAccessibleName()
@@ -376,19 +253,56 @@ TagList* Tag::GetList()
     return &_tagList;
 }
 
-wxString Tag::GetFirstLine()
+wxString Tag::GetFirstLine() const
 {
-    if (!_textCtrl)
-        return _storedText.BeforeFirst('\n');
-    return _textCtrl->GetLineText(0);
+    if (_editor)
+        return _editor->GetLineText(0);
+    return _text.BeforeFirst('\n');
+}
+
+wxString Tag::GetText() const
+{
+    return _editor ? _editor->GetValue() : _text;
+}
+
+void Tag::SetText(const wxString& text)
+{
+    if (_editor) {
+        _editor->SetValue(text);
+        return;
+    }
+    _text = text;
+    _view.SetText(text);
+    RefreshRect(GetPartRect(Part::Text));
+    _textChanged();
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, this);
+}
+
+void Tag::_textChanged()
+{
+    ++_textVersion;
+    UpdateAccessibleName();
+    _changed();
+}
+
+int Tag::GetLineHeight() const
+{
+    return TagTextView::LineHeight(this);
 }
 
 bool Tag::Show(bool show)
 {
     if (show) {
-        _buildInside();
         if (_shelved)
             DetachToDesktop(_shelfPlace);
+        if (!_filesAccepted) {
+            DragAcceptFiles(true);
+            _filesAccepted = true;
+        }
+        if (_openWhenShown)
+            _openAsStored();
+    } else if (_editor) {
+        _endEditing();
     }
     const bool changed = wxPanel::Show(show);
     if (_holder) {
@@ -585,45 +499,110 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
 
 bool Tag::IsOpen() const
 {
-    return _splitter ? _splitter->IsSplit() : _storedOpen;
+    return _open || _openWhenShown;
 }
 
 int Tag::GetClipHeight() const
 {
-    if (_splitter && _splitter->IsSplit())
-        return _splitter->GetSize().y - _splitter->GetSashPosition();
+    if (_open)
+        return GetSize().y - 2 * kBorder - _upper;
     return _clipHeight;
-}
-
-TagTextCtrl* Tag::GetTextCtrl()
-{
-    _buildInside();
-    return _textCtrl;
-}
-
-ButtonPanel* Tag::GetButtonPanel()
-{
-    _buildInside();
-    return _buttonPanel;
 }
 
 TagClipPanel* Tag::_createClipPanel()
 {
-    _buildInside();
     if (!_clipPanel) {
-        _clipPanel = new TagClipPanel(_splitter, this);
+        _clipPanel = new TagClipPanel(this, this);
         _clipPanel->Hide();
+        _layout();
     }
     return _clipPanel;
+}
+
+int Tag::_minPane() const
+{
+    // The sash never cuts the strip's buttons or the strip under them.
+    return std::max(kMinPane, 2 * ButtonPanel::ButtonSize() + kMinStrip);
+}
+
+wxRect Tag::GetPartRect(Part part) const
+{
+    const wxSize size = GetSize();
+    const int inner = std::max(0, size.y - 2 * kBorder);
+    const int width = std::max(0, size.x - 2 * kBorder);
+    const int upper = _open ? std::min(_upper, inner) : inner;
+    const int button = ButtonPanel::ButtonSize();
+    const int strip = std::min(button, width);
+    switch (part) {
+    case Part::Fold:
+        return wxRect(kBorder, kBorder, strip, std::min(button, upper));
+    case Part::Hide:
+        return wxRect(kBorder, kBorder + button, strip,
+                      std::max(0, std::min(button, upper - button)));
+    case Part::Strip:
+        return wxRect(kBorder, kBorder + 2 * button, strip, std::max(0, upper - 2 * button));
+    case Part::Text:
+        return wxRect(kBorder + strip, kBorder, width - strip, upper);
+    case Part::Sash:
+        return _open ? wxRect(kBorder, kBorder + upper, width, std::min(kSash, inner - upper))
+                     : wxRect();
+    case Part::Area:
+        return _open ? wxRect(kBorder, kBorder + upper + kSash, width,
+                              std::max(0, inner - upper - kSash))
+                     : wxRect();
+    case Part::Border:
+        return wxRect(size);
+    case Part::Nothing:
+        break;
+    }
+    return wxRect();
+}
+
+Tag::Part Tag::HitPart(const wxPoint& pos) const
+{
+    const wxSize size = GetSize();
+    if (NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, kBorder, kCornerReach) !=
+        NoteGeometry::kNone)
+        return Part::Border;
+    for (Part part : {Part::Fold, Part::Hide, Part::Strip, Part::Text, Part::Sash, Part::Area})
+        if (GetPartRect(part).Contains(pos))
+            return part;
+    return wxRect(size).Contains(pos) ? Part::Border : Part::Nothing;
+}
+
+void Tag::_layout()
+{
+    // The upper pane keeps its height as the note is resized, within what
+    // leaves both panes their least.
+    if (_open) {
+        const int inner = GetSize().y - 2 * kBorder;
+        _upper = std::max(_minPane(), std::min(_upper, inner - kSash - _minPane()));
+    }
+    if (_clipPanel) {
+        // Closed, the area waits where it will open, so that the notes it
+        // holds keep their places on the screen.
+        wxRect area = GetPartRect(Part::Area);
+        if (!_open) {
+            const wxSize size = GetSize();
+            const int inner = size.y - 2 * kBorder;
+            const int upper = _openWhenShown ? std::max(_minPane(), inner - _clipHeight) : inner;
+            area = wxRect(kBorder, kBorder + upper + kSash, size.x - 2 * kBorder,
+                          std::max(0, _clipHeight - kSash));
+        }
+        _clipPanel->SetSize(area);
+        _clipPanel->Show(_open);
+    }
+    if (_editor)
+        _editor->SetSize(GetPartRect(Part::Text));
+    Refresh();
 }
 
 void Tag::_updateMinSize()
 {
     // Open, a note is at least as high as both its panes at their least.
     int minHeight = kMinHeight;
-    if (_splitter->IsSplit())
-        minHeight = std::max(minHeight, 2 * kBorder + 2 * _splitter->GetMinimumPaneSize() +
-                                            _splitter->GetSashSize());
+    if (_open)
+        minHeight = std::max(minHeight, 2 * kBorder + 2 * _minPane() + kSash);
     if (GetMinSize() != wxSize(kMinWidth, minHeight))
         SetSizeHints(kMinWidth, minHeight);
     if (GetSize().y < minHeight)
@@ -632,23 +611,21 @@ void Tag::_updateMinSize()
 
 void Tag::_split(bool open)
 {
-    _buildInside();
-    if (!open && _splitter->IsSplit()) {
+    _openWhenShown = false;
+    if (!open && _open) {
         const wxSize size = GetSize();
-        const int upper = _splitter->GetWindow1()->GetSize().y;
-        const int whole = _splitter->GetSize().y;
-        _splitter->Unsplit(_clipPanel);
-        _clipHeight = whole - upper;
+        _clipHeight = size.y - 2 * kBorder - _upper;
+        _open = false;
         SetNoteSize(wxSize(size.x, size.y - _clipHeight));
-        Layout();
-    } else if (open && !_splitter->IsSplit()) {
+        _layout();
+    } else if (open && !_open) {
         _createClipPanel();
         const wxSize size = GetSize();
-        const int upper = _panel->GetSize().y;
+        _upper = size.y - 2 * kBorder;
+        _open = true;
         SetNoteSize(wxSize(size.x, _clipHeight + size.y));
-        Layout();
-        _splitter->SplitHorizontally(_panel, _clipPanel, upper);
-        _clipPanel->Show();
+        _layout();
+        _calcClipAreaSize();
     }
     _updateMinSize();
 }
@@ -677,8 +654,8 @@ bool Tag::_takein(Tag* tag, bool evenHidden)
         return false;
 
     _createClipPanel();
-    _btnResize->SetBitmapLabel(_bmpResizeFull);
-    _btnResize->Refresh();
+    _strip.SetHolding(true);
+    RefreshRect(GetPartRect(Part::Fold));
 
     // A note that would stick out to the left of or above the visible area
     // is pushed to its edge.
@@ -725,10 +702,10 @@ std::vector<Tag*> Tag::GetHeldNotes() const
 
 void Tag::CheckChildren()
 {
-    if (!_btnResize || !GetHeldNotes().empty())
+    if (!_strip.IsHolding() || !GetHeldNotes().empty())
         return;
-    _btnResize->SetBitmapLabel(_bmpResize);
-    _btnResize->Refresh();
+    _strip.SetHolding(false);
+    RefreshRect(GetPartRect(Part::Fold));
 }
 
 void Tag::OnChildDeleted(wxCommandEvent&)
@@ -739,10 +716,11 @@ void Tag::OnChildDeleted(wxCommandEvent&)
 
 bool Tag::IsinClipPanel(const wxRect& r) const
 {
-    if (!_clipPanel || !_clipPanel->IsShown() || !_splitter->IsSplit())
+    if (!_clipPanel || !_clipPanel->IsShown() || !_open)
         return false;
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
-    const wxRect area(WindowToScreen(_splitter, _clipPanel->GetPosition()), _clipPanel->GetSize());
+    const wxRect part = GetPartRect(Part::Area);
+    const wxRect area(WindowToScreen(this, part.GetPosition()), part.GetSize());
     return area.Contains(centre);
 }
 
@@ -788,6 +766,7 @@ void Tag::_calcClipAreaSize()
 void Tag::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    _layout();
     if (_clipPanel)
         _calcClipAreaSize();
     // A held note that grows, shrinks or folds changes what its holder's
@@ -796,15 +775,95 @@ void Tag::OnSize(wxSizeEvent& event)
         _parent->_calcClipAreaSize();
 }
 
-void Tag::OnDoubleClick(wxMouseEvent&) {}
+void Tag::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize size = GetSize();
+    // The border, and the sash in the border's colour with a groove.
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ButtonPanel::OwnColour()));
+    dc.DrawRectangle(wxRect(size));
+    auto look = [this](Part part) {
+        if (_pressed == part)
+            return _hovered == part ? ButtonPanel::Look::Pressed : ButtonPanel::Look::Hovered;
+        return _hovered == part && _pressed == Part::Nothing ? ButtonPanel::Look::Hovered
+                                                             : ButtonPanel::Look::Normal;
+    };
+    _strip.Paint(dc, this, GetPartRect(Part::Fold), look(Part::Fold), GetPartRect(Part::Hide),
+                 look(Part::Hide), GetPartRect(Part::Strip));
+    if (_open) {
+        const wxRect sash = GetPartRect(Part::Sash);
+        dc.SetBrush(wxBrush(wxColour(168, 168, 168)));
+        dc.DrawRectangle(sash);
+        dc.SetPen(wxPen(wxColour(96, 96, 96)));
+        dc.DrawLine(sash.GetLeft(), sash.GetBottom(), sash.GetRight() + 1, sash.GetBottom());
+    }
+    // Under the editor the text is its own.
+    if (!_editor)
+        _view.Paint(dc, this, GetPartRect(Part::Text));
+}
+
+// The toolkit gives the second press of a double click only as the double
+// click: it is a press all the same (a button clicks again).
+void Tag::OnDoubleClick(wxMouseEvent& event)
+{
+    OnLeftDown(event);
+}
+
+void Tag::_pressButton(Part part)
+{
+    _pressed = part;
+    RefreshRect(GetPartRect(part));
+    if (!HasCapture())
+        CaptureMouse();
+}
 
 void Tag::OnLeftDown(wxMouseEvent& event)
 {
-    _drag.Press(event.GetPosition());
+    const wxPoint pos = event.GetPosition();
+    switch (HitPart(pos)) {
+    case Part::Fold:
+    case Part::Hide:
+        _setHovered(HitPart(pos));
+        _pressButton(HitPart(pos));
+        return;
+    case Part::Sash:
+        _sashDrag = true;
+        _sashGrab = pos.y - GetPartRect(Part::Sash).y;
+        if (!HasCapture())
+            CaptureMouse();
+        return;
+    default:
+        _drag.Press(pos);
+        return;
+    }
 }
 
-void Tag::OnLeftUp(wxMouseEvent&)
+void Tag::OnLeftUp(wxMouseEvent& event)
 {
+    if (_pressed != Part::Nothing) {
+        const Part pressed = _pressed;
+        _pressed = Part::Nothing;
+        if (HasCapture())
+            ReleaseMouse();
+        RefreshRect(GetPartRect(pressed));
+        if (HitPart(event.GetPosition()) != pressed)
+            return;
+        if (pressed == Part::Fold)
+            OnButtonResize();
+        else
+            OnButtonHide();
+        return;
+    }
+    if (_sashDrag) {
+        _sashDrag = false;
+        if (HasCapture())
+            ReleaseMouse();
+        _clipHeight = GetClipHeight();
+        _calcClipAreaSize();
+        _changed();
+        return;
+    }
     _drag.Release();
 }
 
@@ -823,22 +882,165 @@ void Tag::_dropOnCandidates()
     }
 }
 
+void Tag::OnRightUp(wxMouseEvent& event)
+{
+    switch (HitPart(event.GetPosition())) {
+    case Part::Strip:
+        PopupContextMenu(event.GetPosition());
+        return;
+    case Part::Text:
+        StartEditing(event.GetPosition());
+        return;
+    default:
+        return;
+    }
+}
+
+void Tag::OnWheel(wxMouseEvent& event)
+{
+    const wxRect text = GetPartRect(Part::Text);
+    if (_editor || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0 ||
+        !text.Contains(event.GetPosition()))
+        return;
+    // Three lines a notch, as the text control scrolls.
+    const int lines = -3 * event.GetWheelRotation() / event.GetWheelDelta();
+    if (_view.ScrollBy(this, text, lines * GetLineHeight()))
+        RefreshRect(text);
+}
+
+void Tag::OnKeyDown(wxKeyEvent& event)
+{
+    // The menu key opens the note's menu, at the top of its strip. Outside
+    // editing no other key does anything to the note.
+    const int key = event.GetKeyCode();
+    if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT))
+        PopupContextMenu(GetPartRect(Part::Strip).GetTopLeft());
+}
+
+void Tag::OnDropFiles(wxDropFilesEvent& event)
+{
+    wxString lines;
+    const wxString* files = event.GetFiles();
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        lines += "file:" + files[i] + "\n";
+    if (_editor)
+        _editor->AppendText(lines);
+    else if (!lines.empty())
+        SetText(_text + lines);
+}
+
+void Tag::PopupContextMenu(const wxPoint& pos)
+{
+    TagContextMenu menu(this);
+    // The chosen command reaches the note once the menu has gone.
+    menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ForwardNoteCommand(this, e.GetId()); });
+    ModalLoops::PopupMenu(this, &menu, pos);
+}
+
+void Tag::StartEditing(const wxPoint& at)
+{
+    if (_editor) {
+        _editor->SetFocus();
+        return;
+    }
+    const wxRect text = GetPartRect(Part::Text);
+    const long caret = _view.PositionAt(this, text, at);
+    _editor = new TagTextCtrl(this, _text, text, _view.GetScroll());
+    _editor->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        e.Skip();
+        _textChanged();
+    });
+    _editor->SetInsertionPoint(caret);
+    _editor->SetFocus();
+}
+
+void Tag::_endEditing()
+{
+    if (!_editor)
+        return;
+    TagTextCtrl* editor = _editor;
+    _text = editor->GetValue();
+    _view.SetText(_text);
+    _view.SetScroll(editor->GetScrollOffset());
+    _editor = nullptr;
+    // Not deleted inside its own focus handler.
+    editor->Hide();
+    wxWeakRef<TagTextCtrl> going(editor);
+    wxTheApp->CallAfter([going] { delete going.get(); });
+    RefreshRect(GetPartRect(Part::Text));
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, this);
+}
+
+void Tag::_setHovered(Part part)
+{
+    if (part != Part::Fold && part != Part::Hide)
+        part = Part::Nothing;
+    if (part == _hovered)
+        return;
+    if (_hovered != Part::Nothing)
+        RefreshRect(GetPartRect(_hovered));
+    _hovered = part;
+    if (part != Part::Nothing)
+        RefreshRect(GetPartRect(part));
+    // The tooltip of the button under the pointer.
+    if (part == Part::Fold)
+        SetToolTip(Labels::kFoldTooltip);
+    else if (part == Part::Hide)
+        SetToolTip(Labels::kHideTooltip);
+    else
+        UnsetToolTip();
+}
+
 void Tag::OnMouseMove(wxMouseEvent& event)
 {
-    if (!_drag.Motion(event.LeftIsDown()))
-        _updateBorderCursor(event.GetPosition());
+    const wxPoint pos = event.GetPosition();
+    if (_pressed != Part::Nothing) {
+        // Held down, a button looks pressed only while the pointer is on it.
+        const Part over = HitPart(pos) == _pressed ? _pressed : Part::Nothing;
+        if (over != _hovered) {
+            _hovered = over;
+            RefreshRect(GetPartRect(_pressed));
+        }
+        return;
+    }
+    if (_sashDrag) {
+        if (event.LeftIsDown()) {
+            _upper = pos.y - _sashGrab - kBorder;
+            _layout();
+        }
+        return;
+    }
+    if (_drag.Motion(event.LeftIsDown()))
+        return;
+    const Part part = HitPart(pos);
+    _setHovered(part);
+    if (part == Part::Sash)
+        SetCursor(wxCursor(wxCURSOR_SIZENS));
+    else
+        _updateBorderCursor(pos);
 }
 
 void Tag::OnLeave(wxMouseEvent& event)
 {
-    if (!HasCapture())
+    if (!HasCapture()) {
         SetCursor(wxNullCursor);
+        _setHovered(Part::Nothing);
+    }
     event.Skip();
 }
 
 void Tag::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     _drag.CaptureLost();
+    if (_pressed != Part::Nothing) {
+        RefreshRect(GetPartRect(_pressed));
+        _pressed = Part::Nothing;
+    }
+    if (_sashDrag) {
+        _sashDrag = false;
+        _clipHeight = GetClipHeight();
+        _changed();
+    }
     SetCursor(wxNullCursor);
 }
 
@@ -900,22 +1102,15 @@ void Tag::OnCmdStayOnTop(wxCommandEvent&)
     StayOnTop(!IsStayOnTop());
 }
 
-void Tag::OnButtonResize(wxCommandEvent&)
+void Tag::OnButtonResize()
 {
-    _split(!_splitter->IsSplit());
+    _split(!_open);
 }
 
-void Tag::OnButtonHide(wxCommandEvent&)
+void Tag::OnButtonHide()
 {
     Show(false);
     PostNoteEventToTop(wxEVT_MY_TAG_HIDE, this);
-}
-
-void Tag::OnSashPosChanged(wxSplitterEvent& event)
-{
-    _changed();
-    _clipHeight = _splitter->GetSize().y - event.GetSashPosition();
-    _calcClipAreaSize();
 }
 
 // ---------------------------------------------------------------------------
@@ -933,11 +1128,17 @@ void Tag::Flash()
 
 void Tag::OnFlash(wxCommandEvent&)
 {
-    // A note whose windows were never made is hidden: nothing to see.
-    if (!_buttonPanel)
+    // A hidden note has nothing to show.
+    if (!IsShown())
         return;
     wxLogMessage("%s", "Tag::OnFlash - not flashing");
-    _buttonPanel->SetBackgroundColour(FlashColour());
-    _buttonPanel->Refresh(true);
+    _strip.SetFlashing(true);
+    RefreshRect(GetPartRect(Part::Strip));
     FlashScheduler::Get().Add(this, wxGetUTCTimeMillis() + kFlashMs);
+}
+
+void Tag::EndFlash()
+{
+    _strip.SetFlashing(false);
+    RefreshRect(GetPartRect(Part::Strip));
 }

@@ -1,6 +1,14 @@
 // A note: a captionless window holding free text, with a title strip, a text
 // editor and a take-in area that can hold other notes.
 //
+// The note is one window that draws itself: its resize border, its strip
+// with the fold and hide buttons (ButtonPanel), its text (TagTextView) and
+// the sash above an open take-in area. Only two parts are windows of their
+// own: the text control (TagTextCtrl), which exists while the note is being
+// edited and lies exactly over the drawn text, and the take-in area
+// (TagClipPanel), which exists once the note has opened it or taken a note
+// in.
+//
 // A note is a panel, not a frame, so that it can live in two places: free on
 // the desktop inside an undecorated top-level holder (TagHolder), or nested
 // directly inside another note's take-in area. A note loaded hidden waits on
@@ -9,11 +17,8 @@
 // screen position, in every state.
 #pragma once
 
-#include <wx/bmpbndl.h>
-#include <wx/bmpbuttn.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
-#include <wx/splitter.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -22,25 +27,18 @@
 class NoteStore;
 struct LoadedStore;
 
+#include "note/ButtonPanel.h"
 #include "note/NoteDrag.h"
 #include "note/PlainBackground.h"
 #include "note/StoreSnapshot.h"
 #include "note/TagRegistry.h"
+#include "note/TagTextView.h"
 
 class Tag;
 class TagHolder;
 class TagTextCtrl;
-class ButtonPanel;
 
 using TagList = TagRegistry<Tag>;
-
-// Splits a note into its upper pane and its take-in area.
-class MySplitter : public wxSplitterWindow
-{
-public:
-    MySplitter(wxWindow* parent, wxWindowID id);
-    ~MySplitter() override;
-};
 
 // The take-in area at the bottom of a note: a scrolled window whose children
 // are the notes nested in it. Its mouse input is not passed to the note. One
@@ -64,10 +62,8 @@ private:
 class Tag : public PlainBackground<wxPanel>, public StoredNote
 {
 public:
-    // When a note makes the windows inside it (its strip, text and
-    // splitter): at once, or when it is first shown or asked for them (as a
-    // note from the store does: until then it waits on the shelf, without a
-    // holder or windows inside).
+    // When a note gets its holder: at once, or when it is first shown (as a
+    // note from the store does: until then it waits on the shelf).
     enum class Inside
     {
         Now,
@@ -88,7 +84,12 @@ public:
     // The note's number, given in creation order; not the window's id.
     int GetNoteId() const { return _id; }
     bool IsFree() const { return _parent == nullptr; }
-    wxString GetFirstLine();
+    wxString GetFirstLine() const;
+    // The note's text, as the editor holds it while the note is edited.
+    wxString GetText() const;
+    // Sets the text as typing would: the store, the tree and assistive
+    // technology learn of it.
+    void SetText(const wxString& text);
     // What assistive technology reads for the note: its first line. Kept
     // up to date as the text changes; a text set without an event (as at
     // start-up) calls it.
@@ -119,6 +120,9 @@ public:
     void Flash();
     static wxColour FlashColour();
     static constexpr int kFlashMs = 300;
+    bool IsFlashing() const { return _strip.IsFlashing(); }
+    // Puts the strip's own colour back.
+    void EndFlash();
 
     // Nesting. Takein takes `tag` into this note's take-in area at its place
     // on the screen and flashes this note; it refuses this note itself, a
@@ -138,9 +142,38 @@ public:
     void Split(bool open) { _split(open); }
     // The take-in area, created when first asked for.
     TagClipPanel* GetClipPanel() { return _createClipPanel(); }
-    // The windows inside, made when first asked for.
-    TagTextCtrl* GetTextCtrl();
-    ButtonPanel* GetButtonPanel();
+
+    // The parts the note draws, and where they lie in its client area.
+    enum class Part
+    {
+        Nothing,
+        Border,
+        Fold,
+        Hide,
+        Strip,
+        Text,
+        Sash,
+        Area
+    };
+    wxRect GetPartRect(Part part) const;
+    Part HitPart(const wxPoint& pos) const;
+    // The strip's button under the pointer and the one held down, for its
+    // looks; Part::Nothing for none.
+    Part GetHoveredButton() const { return _hovered; }
+
+    // Editing mode: the text control over the drawn text, made by a release
+    // of the right button on the text and gone when it loses the keyboard.
+    // `at` (client coordinates) is where the caret goes.
+    bool IsEditing() const { return _editor != nullptr; }
+    TagTextCtrl* GetTextCtrl() const { return _editor; }
+    void StartEditing(const wxPoint& at);
+    // The note's context menu at `pos` (client coordinates); its commands
+    // go to the note once the menu has closed.
+    void PopupContextMenu(const wxPoint& pos);
+    // The height of a line of the note's text.
+    int GetLineHeight() const;
+    // How far the drawn text is scrolled, in pixels.
+    int GetTextScroll() const { return _view.GetScroll(); }
     // The take-in area's height with its sash: as it shows while open, as
     // it will open while closed.
     int GetClipHeight() const;
@@ -186,6 +219,8 @@ public:
     static constexpr int kBorder = 4;
     // Height of a new note's upper pane (its strip and text).
     static constexpr int kNewUpperPane = 100;
+    // Height of the sash between the upper pane and an open take-in area.
+    static constexpr int kSash = 5;
 
 protected:
     void DoGetScreenPosition(int* x, int* y) const override;
@@ -194,10 +229,16 @@ protected:
 private:
     friend class TagHolder;
     friend class NoteDrag;
+    friend class TagTextCtrl;
 
     void _split(bool open);
-    void _buildInside();
     void _openAsStored();
+    void _layout();
+    void _endEditing();
+    void _textChanged();
+    void _setHovered(Part part);
+    void _pressButton(Part part);
+    int _minPane() const;
     void _updateMinSize();
     // `evenHidden` also nests into hidden notes (as the store was saved).
     bool _takein(Tag* tag, bool evenHidden);
@@ -209,41 +250,52 @@ private:
     void _holderGone() { _holder = nullptr; }
     void _updateBorderCursor(const wxPoint& pos);
 
+    void OnPaint(wxPaintEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnRightUp(wxMouseEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnDropFiles(wxDropFilesEvent& event);
     void OnMouseMove(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
-    void OnButtonResize(wxCommandEvent& event);
-    void OnButtonHide(wxCommandEvent& event);
+    void OnButtonResize();
+    void OnButtonHide();
     void OnCmdStayOnTop(wxCommandEvent& event);
     void OnCmdDeleteTag(wxCommandEvent& event);
-    void OnSashPosChanged(wxSplitterEvent& event);
     void OnChildDeleted(wxCommandEvent& event);
     void OnFlash(wxCommandEvent& event);
 
     int _level;
-    wxBitmapBundle _bmpResize;
-    wxBitmapBundle _bmpResizeFull;
-    wxBitmapButton* _btnResize;
-    ButtonPanel* _buttonPanel;
     int _id;
     Tag* _parent;
-    TagTextCtrl* _textCtrl;
-    wxPanel* _panel;
-    MySplitter* _splitter;
+    // The text, and the editor while the note is edited (it then holds the
+    // text being typed).
+    wxString _text;
+    TagTextCtrl* _editor = nullptr;
+    TagTextView _view;
+    ButtonPanel _strip;
+    Part _hovered = Part::Nothing;
+    Part _pressed = Part::Nothing;
+    // A drag of the sash: where it was grabbed, from the sash's top.
+    bool _sashDrag = false;
+    int _sashGrab = 0;
     TagClipPanel* _clipPanel;
     // How far the notes held in the take-in area reach, as last given to it.
     wxSize _areaReach;
+    // Open: the height of the upper pane. The take-in area's height with
+    // its sash, as it will open while closed.
+    bool _open = false;
+    int _upper = 0;
     int _clipHeight;
-    // Until the windows inside are made: the note's text and folding, as
-    // the store gave them.
-    bool _stored = false;
-    wxString _storedText;
-    bool _storedOpen = false;
+    // A note from the store opens its take-in area when it is first shown.
+    bool _openWhenShown = false;
+    // Files dropped on a shown note become lines of its text.
+    bool _filesAccepted = false;
 
     // The top-level window that carries a free note; null while nested or
     // on the shelf (a note from the store that was never shown), where the

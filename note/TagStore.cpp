@@ -51,10 +51,9 @@ NoteRecord Tag::StoreRecord() const
 
 std::shared_ptr<const std::string> Tag::StoreTextBytes(bool fresh)
 {
-    // A note without its text control still has the text it was given.
-    if ((fresh && _textCtrl) || !_encodedText || _encodedVersion != _textVersion) {
-        _encodedText = std::make_shared<const std::string>(
-            StoreText::Encode(_textCtrl ? _textCtrl->GetValue() : _storedText));
+    // While the note is edited, its editor has the text.
+    if ((fresh && _editor) || !_encodedText || _encodedVersion != _textVersion) {
+        _encodedText = std::make_shared<const std::string>(StoreText::Encode(GetText()));
         _encodedVersion = _textVersion;
     }
     return _encodedText;
@@ -69,18 +68,15 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
     _clipHeight = std::min(r.clipHeight, desktop.h);
     StayOnTop(r.stayOnTop);
     SetNoteSize(wxSize(fitted.w, fitted.h));
-    // The windows inside come when the note is first shown or asked for
-    // them; until then the note keeps its text and its folding itself.
-    _stored = true;
-    _storedText = text;
-    _storedOpen = r.open;
-    if (_splitter) {
-        _stored = false;
-        Layout();
-        _textCtrl->ChangeValue(text);
-        _storedText.clear();
-        if (r.open)
+    _text = text;
+    _view.SetText(text);
+    // The take-in area opens when the note is first shown: a hidden note
+    // needs no window for it.
+    if (r.open && !_open) {
+        if (IsShown())
             _openAsStored();
+        else
+            _openWhenShown = true;
     }
     UpdateAccessibleName();
 }
@@ -88,13 +84,14 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
 void Tag::_openAsStored()
 {
     // A new note starts closed; the take-in area opens at its kept height.
-    const int whole = _splitter->GetSize().y;
-    const int pane = _splitter->GetMinimumPaneSize();
-    const int sash = std::max(pane, whole - _clipHeight);
-    _splitter->SplitHorizontally(_panel, _createClipPanel(), sash);
-    _clipPanel->Show();
+    _openWhenShown = false;
+    _createClipPanel();
+    const int inner = GetSize().y - 2 * kBorder;
+    _upper = std::max(_minPane(), inner - _clipHeight);
+    _open = true;
     _updateMinSize();
-    _splitter->UpdateSize();
+    _layout();
+    _calcClipAreaSize();
 }
 
 // ---------------------------------------------------------------------------

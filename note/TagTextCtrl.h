@@ -1,42 +1,44 @@
-// The text of a note: a multi-line rich text control that marks web addresses.
+// The editor of a note: a multi-line rich text control that marks web
+// addresses, laid exactly over the text the note draws.
 //
-// Outside editing mode the control is a handle for its note: every mouse event
-// goes to the note, so that the note can be dragged by its text. Releasing the
-// right button turns it into an ordinary text control until it loses the
-// keyboard focus. A double click on a web address opens it in the browser, and
-// files dropped on the control become lines of text.
+// It exists only while the note is being edited: the note makes it on a
+// release of the right button on its text and it goes when it loses the
+// keyboard focus, leaving the text with the note. A double click on a web
+// address opens it in the browser, and files dropped on the control become
+// lines of text.
 #pragma once
 
 #include <wx/textctrl.h>
 
 #include <functional>
 
+class Tag;
+
 class TagTextCtrl : public wxTextCtrl
 {
 public:
-    TagTextCtrl(wxWindow* parent, wxWindow* note);
+    // Over `rect` of `note`, holding `text` scrolled down by `scroll` pixels.
+    TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, int scroll);
     ~TagTextCtrl() override;
 
-    bool IsEditing() const { return _editing; }
+    bool IsEditing() const { return !_ended; }
+    // How far the text is scrolled down, in pixels.
+    int GetScrollOffset() const;
 
     // Hands a double-clicked address to `opener` instead of the browser; an
     // empty function brings the browser back. Lets tests click on addresses.
     static void SetUrlOpenerForTesting(std::function<void(const wxString&)> opener);
 
 private:
-    void OnMouseEvent(wxMouseEvent& event);
     void OnKillFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
-    void OnSize(wxSizeEvent& event);
     void OnUrl(wxTextUrlEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
 
-    void _enterEditing();
-    void _setEditing(bool editing);
-    void _updateCursor();
+    void _scrollTo(int scroll);
 
-    bool _editing;
-    wxWindow* _tag;
+    Tag* _tag;
+    bool _ended = false;
 
     wxDECLARE_EVENT_TABLE();
 };

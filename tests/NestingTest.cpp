@@ -43,29 +43,42 @@ protected:
         return tag;
     }
 
-    static wxRect AreaOnScreen(Tag* tag)
-    {
-        wxWindow* area = tag->GetClipPanel();
-        return wxRect(Tag::WindowToScreen(area->GetParent(), area->GetPosition()), area->GetSize());
-    }
+    static wxRect AreaOnScreen(Tag* tag) { return PartOnScreen(tag, Tag::Part::Area); }
 
     // Drags `tag` by its strip so that its centre lands on `target`.
     static void DragCentreTo(Tag* tag, const wxPoint& target)
     {
         const wxRect r = tag->GetNoteScreenRect();
-        const wxPoint grab = CentreOf(tag->GetButtonPanel());
+        const wxPoint grab = CentreOf(tag, Tag::Part::Strip);
         const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
         Drag(grab, grab + (target - centre));
     }
 
+    // Whether the fold button shows, on the screen, the image of an area
+    // that holds notes rather than that of an empty one: judged on the
+    // pixels where the two images differ.
     static bool ShowsFullImage(Tag* tag)
     {
-        auto* button = static_cast<wxBitmapButton*>(tag->FindWindow(ID_BUTTON_RESIZE));
-        const wxImage shown = button->GetBitmapLabel().ConvertToImage();
+        const wxRect r = PartOnScreen(tag, Tag::Part::Fold);
+        const wxImage shown = wxtest::ScreenImage(r);
         const wxImage full = LoadImageBitmap("btn_resize_full").ConvertToImage();
-        return shown.GetSize() == full.GetSize() &&
-               std::memcmp(shown.GetData(), full.GetData(),
-                           3 * full.GetWidth() * full.GetHeight()) == 0;
+        const wxImage empty = LoadImageBitmap("btn_resize").ConvertToImage();
+        const wxPoint at((r.width - full.GetWidth()) / 2, (r.height - full.GetHeight()) / 2);
+        int likeFull = 0, likeEmpty = 0;
+        auto same = [](const wxImage& a, int ax, int ay, const wxImage& b, int bx, int by) {
+            return a.GetRed(ax, ay) == b.GetRed(bx, by) &&
+                   a.GetGreen(ax, ay) == b.GetGreen(bx, by) &&
+                   a.GetBlue(ax, ay) == b.GetBlue(bx, by);
+        };
+        for (int y = 0; y < full.GetHeight(); ++y)
+            for (int x = 0; x < full.GetWidth(); ++x) {
+                if (full.IsTransparent(x, y) || empty.IsTransparent(x, y) ||
+                    same(full, x, y, empty, x, y))
+                    continue;
+                likeFull += same(shown, at.x + x, at.y + y, full, x, y);
+                likeEmpty += same(shown, at.x + x, at.y + y, empty, x, y);
+            }
+        return likeFull > likeEmpty;
     }
 };
 
@@ -77,23 +90,23 @@ TEST_F(Nesting, DraggingByTheStripOrTheTextMovesByThePointersMovement)
     struct Case
     {
         const char* what;
-        wxWindow* handle;
+        Tag::Part handle;
         wxPoint by;
     } cases[] = {
-        {"strip", tag->GetButtonPanel(), wxPoint(120, 80)},
-        {"text", tag->GetTextCtrl(), wxPoint(-70, 45)},
+        {"strip", Tag::Part::Strip, wxPoint(120, 80)},
+        {"text", Tag::Part::Text, wxPoint(-70, 45)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const wxPoint before = tag->GetScreenPosition();
-        const wxPoint grab = CentreOf(c.handle);
+        const wxPoint grab = CentreOf(tag, c.handle);
         Drag(grab, grab + c.by);
         EXPECT_EQ(tag->GetScreenPosition(), before + c.by);
         EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == before + c.by; }));
         EXPECT_FALSE(tag->HasCapture());
         EXPECT_EQ(tag->GetParent(), nullptr);
     }
-    EXPECT_FALSE(tag->GetTextCtrl()->IsEditing());
+    EXPECT_FALSE(tag->IsEditing());
 }
 
 TEST_F(Nesting, DropOnAnOpenAreaNestsAtTheDropPlaceAndTheHolderFlashes)
@@ -159,7 +172,7 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
             ASSERT_TRUE(target->IsinClipPanel(dragged->GetNoteScreenRect()));
             const wxRect r = dragged->GetNoteScreenRect();
             underTheDropToo(wxPoint(r.x + r.width / 2 + 50, r.y + r.height / 2 + 30));
-            const wxPoint grab = CentreOf(dragged->GetButtonPanel());
+            const wxPoint grab = CentreOf(dragged, Tag::Part::Strip);
             Drag(grab, grab + wxPoint(50, 30));
             EXPECT_EQ(target->GetParent(), dragged);
         } else {
@@ -222,14 +235,14 @@ TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
     Pump();
     recorder->Clear();
 
-    Click(CentreOf(note->GetButtonPanel()));
+    Click(CentreOf(note, Tag::Part::Strip));
     EXPECT_TRUE(WaitFor([&] { return note->GetParent() == holder; }));
     EXPECT_EQ(note->GetScreenPosition(), place);
     Pump();
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 2);
 
     // Dragged out of the area, it stays free where it was dropped.
-    const wxPoint grab = CentreOf(note->GetButtonPanel());
+    const wxPoint grab = CentreOf(note, Tag::Part::Strip);
     Drag(grab, grab + wxPoint(700, 0));
     EXPECT_EQ(note->GetParent(), nullptr);
     EXPECT_EQ(note->GetScreenPosition(), place + wxPoint(700, 0));
@@ -372,7 +385,7 @@ TEST_F(Nesting, AWheelNotchScrollsTheAreaByAboutALine)
     sim.MouseMove(onScreen.GetPosition() + wxPoint(40, 40));
     Pump();
     wxtest::TurnWheelDown(2);
-    const int line = holder->GetTextCtrl()->GetCharHeight();
+    const int line = holder->GetLineHeight();
     int x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] {
         area->GetViewStart(&x, &y);
@@ -458,7 +471,7 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
     // A drag moves a holder with everything in it, however deep.
     const auto place = [](Tag* tag) { return tag->GetNoteScreenRect().GetPosition(); };
     const wxPoint outerBefore = place(chain.back()), innerBefore = place(chain.front());
-    const wxPoint grab = CentreOf(chain.back()->GetButtonPanel());
+    const wxPoint grab = CentreOf(chain.back(), Tag::Part::Strip);
     Drag(grab, grab + wxPoint(40, 40));
     EXPECT_TRUE(WaitFor([&] { return place(chain.back()) == outerBefore + wxPoint(40, 40); }));
     EXPECT_EQ(place(chain.front()), innerBefore + wxPoint(40, 40));
@@ -476,8 +489,8 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
 
     Tag* held = crowded->GetHeldNotes().back();
     const wxPoint crowdedBefore = place(crowded), heldBefore = place(held);
-    Drag(CentreOf(crowded->GetButtonPanel()),
-         CentreOf(crowded->GetButtonPanel()) + wxPoint(-30, 50));
+    Drag(CentreOf(crowded, Tag::Part::Strip),
+         CentreOf(crowded, Tag::Part::Strip) + wxPoint(-30, 50));
     EXPECT_TRUE(WaitFor([&] { return place(crowded) == crowdedBefore + wxPoint(-30, 50); }));
     EXPECT_EQ(place(held), heldBefore + wxPoint(-30, 50));
     EXPECT_EQ(crowded->GetHeldNotes().size(), 300u);

@@ -28,7 +28,7 @@ void wxtest::CloseAllNotes()
 
 bool wxtest::StripIsFlashing(Tag* tag)
 {
-    return tag->GetButtonPanel()->GetBackgroundColour() == Tag::FlashColour();
+    return tag->IsFlashing();
 }
 
 void NoteTest::TearDown()
@@ -43,21 +43,27 @@ Tag* NoteTest::ShownNote(const wxPoint& pos)
     auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     tag->MoveTo(pos);
     tag->Show(true);
-    // The note's own windows get their places on the screen only once GTK
-    // has laid them out.
-    const wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
-    const wxWindow* text = tag->GetTextCtrl();
-    EXPECT_TRUE(WaitFor([&] {
-        return RealPosition(tag) == pos &&
-               RealPosition(fold) == pos + wxPoint(Tag::kBorder, Tag::kBorder) &&
-               RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0));
-    }));
+    // The note gets its place on the screen once the window manager has
+    // mapped its holder.
+    EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
     // A window manager activates a newly shown window a little later, and
     // may swallow a press that comes first. Without a window manager the
     // wait just runs out.
     auto* holder = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(tag));
     WaitFor([&] { return holder->IsActive(); }, 2000);
     return tag;
+}
+
+wxRect wxtest::PartOnScreen(const Tag* tag, Tag::Part part)
+{
+    const wxRect r = tag->GetPartRect(part);
+    return wxRect(Tag::WindowToScreen(tag, r.GetPosition()), r.GetSize());
+}
+
+wxPoint wxtest::CentreOf(const Tag* tag, Tag::Part part)
+{
+    const wxRect r = PartOnScreen(tag, part);
+    return r.GetPosition() + r.GetSize() / 2;
 }
 
 wxPoint wxtest::CentreOf(const wxWindow* win)
@@ -79,6 +85,12 @@ void BringPointerTo(wxUIActionSimulator& sim, const wxPoint& at)
     wxtest::PumpFor(30);
 }
 } // namespace
+
+void wxtest::MovePointer(const wxPoint& at)
+{
+    wxUIActionSimulator sim;
+    BringPointerTo(sim, at);
+}
 
 void wxtest::Click(const wxPoint& at, int button)
 {

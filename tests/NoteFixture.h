@@ -6,9 +6,8 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
+#include "note/Tag.h"
 #include "tests/WxTest.h"
-
-class Tag;
 
 namespace wxtest {
 // Where the X server has a window, not where the toolkit remembers it.
@@ -17,9 +16,14 @@ inline wxPoint RealPosition(const wxWindow* win)
     return win->ClientToScreen(wxPoint(0, 0));
 }
 wxPoint CentreOf(const wxWindow* win);
+// A part the note draws: where it lies on the screen, and its centre.
+wxRect PartOnScreen(const Tag* tag, Tag::Part part);
+wxPoint CentreOf(const Tag* tag, Tag::Part part);
 
 // Real pointer input: a click, and a drag in small steps.
 void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
+// Brings the pointer in from outside to `at`.
+void MovePointer(const wxPoint& at);
 void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
 // Turns the mouse wheel down by `clicks` notches where the pointer is.
 void TurnWheelDown(int clicks);
@@ -33,6 +37,7 @@ bool StripIsFlashing(Tag* tag);
 using wxtest::CentreOf;
 using wxtest::Click;
 using wxtest::Drag;
+using wxtest::PartOnScreen;
 using wxtest::RealPosition;
 
 class NoteTest : public ::testing::Test

@@ -4,7 +4,6 @@
 // runs twice (tests/CMakeLists.txt): as the display is, and with GDK_SCALE=2,
 // as GTK scales for a screen of twice the pixels per point.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 
@@ -41,15 +40,16 @@ bool SameAt(const wxImage& shown, const wxImage& image, int left, int top)
     return true;
 }
 
-// Whether the X server shows, somewhere on `button`, the image `name` as
-// drawn for `scale`, in the screen's pixels one for one.
-testing::AssertionResult ShowsImage(wxWindow* button, const char* name, int scale)
+// Whether the X server shows, somewhere in `where` (a button the note
+// draws), the image `name` as drawn for `scale`, in the screen's pixels one
+// for one.
+testing::AssertionResult ShowsImage(const wxRect& where, const char* name, int scale)
 {
     const wxBitmap drawn = LoadImageBitmap(name, scale);
     if (!drawn.IsOk())
         return testing::AssertionFailure() << name << " has no drawing for scale " << scale;
     const wxImage image = drawn.ConvertToImage();
-    const wxImage shown = wxtest::ScreenImage(button->GetScreenRect());
+    const wxImage shown = wxtest::ScreenImage(where);
     for (int top = 0; top + image.GetHeight() <= shown.GetHeight(); ++top)
         for (int left = 0; left + image.GetWidth() <= shown.GetWidth(); ++left)
             if (SameAt(shown, image, left, top))
@@ -61,21 +61,10 @@ testing::AssertionResult ShowsImage(wxWindow* button, const char* name, int scal
 }
 
 // Waits for the button to be painted as checked, then checks.
-testing::AssertionResult ComesToShowImage(wxWindow* button, const char* name, int scale)
+testing::AssertionResult ComesToShowImage(const wxRect& where, const char* name, int scale)
 {
-    WaitFor([&] { return bool(ShowsImage(button, name, scale)); }, 3000);
-    return ShowsImage(button, name, scale);
-}
-
-// The logical size that the image inside a button asks GTK for.
-wxSize ImageRequest(wxWindow* button)
-{
-    GtkWidget* image = gtk_button_get_image(GTK_BUTTON(button->GetHandle()));
-    if (image == nullptr)
-        image = gtk_bin_get_child(GTK_BIN(button->GetHandle()));
-    GtkRequisition natural;
-    gtk_widget_get_preferred_size(image, nullptr, &natural);
-    return wxSize(natural.width, natural.height);
+    WaitFor([&] { return bool(ShowsImage(where, name, scale)); }, 3000);
+    return ShowsImage(where, name, scale);
 }
 
 class NoteAtScale : public NoteTest
@@ -99,8 +88,8 @@ TEST_F(NoteAtScale, ButtonsShowTheirImagesDrawnForTheScreensScale)
     Tag* tag = NoteWithPointerAway(wxPoint(40, 40));
     // GTK took the scale asked for: this run checks what it means to.
     ASSERT_EQ(tag->GetContentScaleFactor(), scale);
-    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
-    wxWindow* hide = tag->FindWindow(ID_BUTTON_HIDE);
+    const wxRect fold = PartOnScreen(tag, Tag::Part::Fold);
+    const wxRect hide = PartOnScreen(tag, Tag::Part::Hide);
     EXPECT_TRUE(ComesToShowImage(fold, "btn_resize", scale));
     EXPECT_TRUE(ComesToShowImage(hide, "btn_hide", scale));
 
@@ -119,32 +108,24 @@ TEST_F(NoteAtScale, StripKeepsToTheLogicalSizeOfItsImages)
 {
     Tag* tag = NoteWithPointerAway(wxPoint(40, 40));
     ASSERT_EQ(tag->GetContentScaleFactor(), RequestedScale());
-    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
-    wxWindow* hide = tag->FindWindow(ID_BUTTON_HIDE);
-    wxWindow* strip = tag->GetButtonPanel();
-
-    // Each button lays its image out at the image's own logical size, which
-    // a larger drawing for a scaled screen does not change.
-    const struct
-    {
-        wxWindow* button;
-        const char* image;
-    } buttons[] = {{fold, "btn_resize"}, {hide, "btn_hide"}};
-    for (const auto& b : buttons) {
-        SCOPED_TRACE(b.image);
-        EXPECT_EQ(ImageRequest(b.button), LoadImageBitmap(b.image).GetSize());
-    }
+    // Each button keeps the image's own logical size and a little room
+    // around it, which a larger drawing for a scaled screen does not change.
+    const wxSize image = LoadImageBitmap("btn_resize").GetSize();
+    const wxRect foldRect = PartOnScreen(tag, Tag::Part::Fold);
+    const wxRect hideRect = PartOnScreen(tag, Tag::Part::Hide);
+    const wxRect stripRect = PartOnScreen(tag, Tag::Part::Strip);
+    EXPECT_GE(foldRect.height, image.y);
+    EXPECT_LT(foldRect.height, image.y + 8);
+    EXPECT_GE(foldRect.width, image.x);
+    EXPECT_LT(foldRect.width, image.x + 8);
 
     // The buttons and the plain strip below them make one column as wide as
     // the buttons, with the text right of it.
-    const wxRect foldRect = fold->GetScreenRect();
-    const wxRect hideRect = hide->GetScreenRect();
-    const wxRect stripRect = strip->GetScreenRect();
     EXPECT_EQ(hideRect.width, foldRect.width);
     EXPECT_EQ(stripRect.width, foldRect.width);
     EXPECT_EQ(hideRect.x, foldRect.x);
     EXPECT_EQ(stripRect.x, foldRect.x);
     EXPECT_EQ(hideRect.y, foldRect.GetBottom() + 1);
     EXPECT_EQ(stripRect.y, hideRect.GetBottom() + 1);
-    EXPECT_EQ(tag->GetTextCtrl()->GetScreenRect().x, foldRect.GetRight() + 1);
+    EXPECT_EQ(PartOnScreen(tag, Tag::Part::Text).x, foldRect.GetRight() + 1);
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
-#include <wx/splitter.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -24,7 +23,7 @@ namespace {
 class NoteAtWork : public NoteTest
 {
 protected:
-    static int UpperPaneHeight(Tag* tag) { return tag->GetTextCtrl()->GetParent()->GetSize().y; }
+    static int UpperPaneHeight(Tag* tag) { return tag->GetPartRect(Tag::Part::Text).height; }
 };
 
 // Checks the deletion question and answers it.
@@ -42,16 +41,16 @@ TEST_F(NoteAtWork, FoldButtonGrowsAndShrinksTheNoteByTheAreaHeight)
     const wxSize closed = tag->GetSize();
     const int upper = UpperPaneHeight(tag);
     const int clip = tag->GetClipHeight();
-    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
+    const wxPoint fold = CentreOf(tag, Tag::Part::Fold);
 
-    Click(CentreOf(fold));
+    Click(fold);
     ASSERT_TRUE(WaitFor([&] { return tag->IsOpen(); }));
     EXPECT_EQ(tag->GetSize(), wxSize(closed.x, closed.y + clip));
     EXPECT_EQ(tag->GetScreenPosition(), wxPoint(300, 200));
     EXPECT_TRUE(WaitFor([&] { return UpperPaneHeight(tag) == upper; }));
     EXPECT_TRUE(tag->GetClipPanel()->IsShown());
 
-    Click(CentreOf(fold));
+    Click(fold);
     ASSERT_TRUE(WaitFor([&] { return !tag->IsOpen(); }));
     EXPECT_EQ(tag->GetSize(), closed);
     EXPECT_EQ(tag->GetClipHeight(), clip);
@@ -67,7 +66,7 @@ TEST_F(NoteAtWork, NewNoteHasARoomyUpperPaneAndAStripToHold)
     Tag* tag = ShownNote(wxPoint(300, 200));
     EXPECT_EQ(UpperPaneHeight(tag), 100);
     EXPECT_EQ(tag->GetSize().y, 100 + 2 * Tag::kBorder);
-    EXPECT_GE(tag->GetButtonPanel()->GetSize().y, 20);
+    EXPECT_GE(tag->GetPartRect(Tag::Part::Strip).height, 20);
 }
 
 TEST_F(NoteAtWork, FoldingToTheStateItHasChangesNothing)
@@ -93,9 +92,7 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
     tag->Split(true);
     Pump();
     const int clip = tag->GetClipHeight();
-    auto* splitter = static_cast<wxSplitterWindow*>(tag->FindWindow(ID_TAG_SPLITTER));
-    const wxPoint sash = splitter->ClientToScreen(wxPoint(
-        splitter->GetSize().x / 2, splitter->GetSashPosition() + splitter->GetSashSize() / 2));
+    const wxPoint sash = CentreOf(tag, Tag::Part::Sash);
 
     wxUIActionSimulator sim;
     sim.MouseMove(sash);
@@ -107,8 +104,8 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
         Pump();
     }
     sim.MouseUp();
-    // The live sash shows its place during the drag already; the drag is
-    // over once the splitter lets the mouse go.
+    // The sash shows its place during the drag already; the drag is over
+    // once the note lets the mouse go.
     ASSERT_TRUE(
         WaitFor([&] { return !wxWindow::GetCapture() && tag->GetClipHeight() == clip - 40; }));
 
@@ -143,7 +140,7 @@ TEST_F(NoteAtWork, HideButtonHidesTheNoteAndReportsItOnce)
     Tag* tag = ShownNote(wxPoint(300, 200));
     Pump();
     recorder->Clear();
-    Click(CentreOf(tag->FindWindow(ID_BUTTON_HIDE)));
+    Click(CentreOf(tag, Tag::Part::Hide));
     ASSERT_TRUE(WaitFor([&] { return !tag->IsShown(); }));
     Pump();
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_HIDE, tag), 1);
@@ -159,22 +156,18 @@ TEST_F(NoteAtWork, FlashColoursOnlyTheStripAndEnds)
     // The pointer away from the note, so that no tooltip covers the strip.
     wxUIActionSimulator().MouseMove(wxPoint(5, 5));
     Tag* tag = ShownNote(wxPoint(300, 200));
-    wxWindow* strip = tag->GetButtonPanel();
-    wxWindow* fold = tag->FindWindow(ID_BUTTON_RESIZE);
-    const auto shown = [](wxWindow* win) {
-        const wxRect r = win->GetScreenRect();
-        return wxtest::ScreenPixel(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
-    };
+    const Tag::Part strip = Tag::Part::Strip, text = Tag::Part::Text, fold = Tag::Part::Fold;
+    const auto shown = [tag](Tag::Part part) { return wxtest::ScreenPixel(CentreOf(tag, part)); };
     wxtest::PumpFor(200);
     const wxColour stripBefore = shown(strip);
-    const wxColour textBefore = shown(tag->GetTextCtrl());
+    const wxColour textBefore = shown(text);
     const wxColour foldBefore = shown(fold);
     ASSERT_TRUE(stripBefore.IsOk());
 
     tag->Flash();
     EXPECT_FALSE(StripIsFlashing(tag)) << "queued, not at once";
     ASSERT_TRUE(WaitFor([&] { return shown(strip) == Tag::FlashColour(); }));
-    EXPECT_EQ(shown(tag->GetTextCtrl()), textBefore);
+    EXPECT_EQ(shown(text), textBefore);
     EXPECT_EQ(shown(fold), foldBefore);
     ASSERT_TRUE(WaitFor([&] { return !StripIsFlashing(tag); }));
     EXPECT_TRUE(WaitFor([&] { return shown(strip) == stripBefore; }))
@@ -243,8 +236,8 @@ TEST_F(NoteAtWork, RightClickOnTheStripOpensTheMenuAndItsCommandReachesTheNote)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
     ASSERT_FALSE(tag->IsStayOnTop());
-    wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
-    Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
+    wxtest::MenuChooser chooser(1, tag);
+    Click(CentreOf(tag, Tag::Part::Strip), wxMOUSE_BTN_RIGHT);
     EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
     EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
 }
@@ -308,9 +301,6 @@ TEST_F(NoteAtWork, ForcedCloseNeverAsks)
 // whole and work, and the strip under them keeps room for its menu.
 TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
 {
-    const auto onScreen = [](wxWindow* w) {
-        return wxRect(Tag::WindowToScreen(w, wxPoint(0, 0)), w->GetSize());
-    };
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "folded");
         Tag* tag = ShownNote(wxPoint(300, 200));
@@ -323,27 +313,29 @@ TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
         }
         // Pulling the sash up as far as it goes cuts nothing either.
         if (open) {
-            auto* splitter = static_cast<wxSplitterWindow*>(tag->FindWindow(ID_TAG_SPLITTER));
-            splitter->SetSashPosition(0);
-            Pump();
+            const wxPoint sash = CentreOf(tag, Tag::Part::Sash);
+            Drag(sash, sash - wxPoint(0, 200));
         }
-        wxWindow* pane = tag->GetButtonPanel()->GetParent();
-        const wxRect seen(Tag::WindowToScreen(pane, wxPoint(0, 0)), pane->GetClientSize());
-        for (int id : {ID_BUTTON_RESIZE, ID_BUTTON_HIDE}) {
-            SCOPED_TRACE(id);
-            const wxRect r = onScreen(tag->FindWindow(id));
+        // The upper pane: between the border and the sash (or the bottom
+        // border).
+        const wxRect text = tag->GetPartRect(Tag::Part::Text);
+        const wxRect seen(Tag::kBorder, Tag::kBorder, tag->GetSize().x - 2 * Tag::kBorder,
+                          text.height);
+        for (Tag::Part part : {Tag::Part::Fold, Tag::Part::Hide}) {
+            const wxRect r = tag->GetPartRect(part);
             EXPECT_TRUE(seen.Contains(r))
                 << r.y << "+" << r.height << " in " << seen.y << "+" << seen.height;
+            EXPECT_EQ(r.height, ButtonPanel::ButtonSize());
         }
-        const wxRect strip = onScreen(tag->GetButtonPanel());
+        const wxRect strip = tag->GetPartRect(Tag::Part::Strip);
         EXPECT_TRUE(seen.Contains(strip));
         EXPECT_GE(strip.height, 10);
 
-        wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
-        Click(CentreOf(tag->GetButtonPanel()), wxMOUSE_BTN_RIGHT);
+        wxtest::MenuChooser chooser(1, tag);
+        Click(CentreOf(tag, Tag::Part::Strip), wxMOUSE_BTN_RIGHT);
         EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
         EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
-        Click(CentreOf(tag->FindWindow(ID_BUTTON_HIDE)));
+        Click(CentreOf(tag, Tag::Part::Hide));
         EXPECT_TRUE(WaitFor([&] { return !tag->IsShown(); }));
     }
 }

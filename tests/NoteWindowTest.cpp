@@ -237,10 +237,15 @@ TEST_F(NoteWindow, ClosingANestedNoteLeavesItsHolder)
 
 TEST_F(NoteWindow, JapaneseLabelsReadBackUnchanged)
 {
-    Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-    EXPECT_EQ(tag->FindWindow(ID_BUTTON_RESIZE)->GetToolTipText(),
-              wxString(L"取り込みエリアの開閉"));
-    EXPECT_EQ(tag->FindWindow(ID_BUTTON_HIDE)->GetToolTipText(), wxString(L"非表示"));
+    // The strip's buttons are drawn: the note shows the tooltip of the one
+    // under the pointer, and none elsewhere.
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    wxtest::MovePointer(CentreOf(tag, Tag::Part::Fold));
+    EXPECT_EQ(tag->GetToolTipText(), wxString(L"取り込みエリアの開閉"));
+    wxtest::MovePointer(CentreOf(tag, Tag::Part::Hide));
+    EXPECT_EQ(tag->GetToolTipText(), wxString(L"非表示"));
+    wxtest::MovePointer(CentreOf(tag, Tag::Part::Text));
+    EXPECT_EQ(tag->GetToolTipText(), wxString());
 
     auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
     EXPECT_EQ(palette->GetTitle(), wxString(L"コントロールパレット"));

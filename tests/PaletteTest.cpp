@@ -63,7 +63,7 @@ protected:
     Tag* Note(const wxString& text, const wxPoint& pos)
     {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->GetTextCtrl()->SetValue(text);
+        tag->SetText(text);
         tag->MoveTo(pos);
         tag->Show(true);
         EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk(); }));
@@ -134,7 +134,7 @@ TEST_F(PaletteTest, TreeFollowsTakeInDischargeTextAndDeletion)
     EXPECT_EQ(Shape(), "A[B[C]] D");
 
     // The text of a moved item comes from its note.
-    c->GetTextCtrl()->SetValue("C2\nsecond line");
+    c->SetText("C2\nsecond line");
     PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, c);
     a->Discharge(b);
     Settle();
@@ -152,7 +152,7 @@ TEST_F(PaletteTest, ImagesFollowHidingAndShowing)
 {
     Note("A", wxPoint(700, 100));
     Tag* b = Note("B", wxPoint(1000, 100));
-    Click(CentreOf(b->FindWindow(ID_BUTTON_HIDE)));
+    Click(CentreOf(b, Tag::Part::Hide));
     ASSERT_TRUE(WaitFor([&] { return !b->IsShown(); }));
     Settle();
     EXPECT_EQ(Shape(), "A B-");

@@ -3,7 +3,6 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/splitter.h>
 
 #include <cstring>
 #include <fstream>
@@ -55,11 +54,12 @@ Tag* NoteAt(size_t i)
     return Tag::GetList()->Item(i);
 }
 
-wxSplitterWindow* SplitterOf(Tag* tag)
+// The note's take-in area, if it has made its window.
+TagClipPanel* AreaOf(Tag* tag)
 {
     for (wxWindow* child : tag->GetChildren())
-        if (auto* splitter = wxDynamicCast(child, wxSplitterWindow))
-            return splitter;
+        if (auto* area = dynamic_cast<TagClipPanel*>(child))
+            return area;
     return nullptr;
 }
 
@@ -100,7 +100,7 @@ TEST_F(StoreTest, NotesComeBackExactly)
     mid->Split(true);
     deep->SetNoteSize(wxSize(180, 120));
     const wxString text = wxString::FromUTF8(kJapaneseNote) + "\n二行目 line two\n\n末尾";
-    deep->GetTextCtrl()->SetValue(text);
+    deep->SetText(text);
     Pump();
     ASSERT_TRUE(top->Takein(mid));
     ASSERT_TRUE(WaitFor([&] { return mid->IsShown(); }));
@@ -115,8 +115,11 @@ TEST_F(StoreTest, NotesComeBackExactly)
     hidden->Show(false);
 
     other->Split(true);
-    SplitterOf(other)->SetSashPosition(200);
-    other->GetTextCtrl()->SetValue("plain");
+    // The sash dragged to leave the upper pane 200 px high.
+    const wxPoint sash = CentreOf(other, Tag::Part::Sash);
+    const int upper = other->GetPartRect(Tag::Part::Sash).y - Tag::kBorder;
+    Drag(sash, sash + wxPoint(0, 200 - upper));
+    other->SetText("plain");
     Pump();
 
     Save();
@@ -125,7 +128,7 @@ TEST_F(StoreTest, NotesComeBackExactly)
     for (Tag* tag : *Tag::GetList())
         rects.push_back(tag->GetNoteScreenRect());
     const int otherClip = other->GetClipHeight();
-    EXPECT_EQ(otherClip, SplitterOf(other)->GetSize().y - 200);
+    EXPECT_EQ(otherClip, other->GetSize().y - 2 * Tag::kBorder - 200);
     wxtest::CloseAllNotes();
 
     Load();
@@ -150,7 +153,7 @@ TEST_F(StoreTest, NotesComeBackExactly)
     EXPECT_TRUE(NoteAt(3)->IsStayOnTop());
     EXPECT_TRUE(NoteAt(4)->IsOpen());
     EXPECT_EQ(NoteAt(4)->GetClipHeight(), otherClip);
-    EXPECT_EQ(NoteAt(0)->GetTextCtrl()->GetValue(), text);
+    EXPECT_EQ(NoteAt(0)->GetText(), text);
 
     // A second save gives the same files, byte for byte.
     const std::string text0 = ReadBytes("Tag0.txt");
@@ -175,8 +178,7 @@ TEST_F(StoreTest, StoreFromWindowsLoadsAndIsRewrittenInUtf8)
 
     Load();
     ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
-    EXPECT_EQ(NoteAt(0)->GetTextCtrl()->GetValue(),
-              wxString::FromUTF8(kJapaneseNote) + "\nsecond line\n");
+    EXPECT_EQ(NoteAt(0)->GetText(), wxString::FromUTF8(kJapaneseNote) + "\nsecond line\n");
     EXPECT_EQ(NoteAt(0)->GetNoteScreenRect(), wxRect(300, 200, 320, 240));
     EXPECT_FALSE(NoteAt(0)->IsOpen());
 
@@ -219,7 +221,7 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
         return dynamic_cast<TagHolder*>(wxGetTopLevelParent(tag)) != nullptr;
     };
     EXPECT_FALSE(hasHolder(alone));
-    EXPECT_EQ(SplitterOf(alone), nullptr);
+    EXPECT_EQ(AreaOf(alone), nullptr);
     EXPECT_FALSE(alone->IsShown());
     EXPECT_EQ(alone->GetFirstLine(), wxString::FromUTF8(kJapaneseNote));
     EXPECT_TRUE(alone->IsOpen());
@@ -237,24 +239,23 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
     Save();
     EXPECT_EQ(ReadBytes("settings.txt"), settings);
     EXPECT_EQ(ReadBytes("Tag2.txt"), std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
-    EXPECT_EQ(SplitterOf(alone), nullptr);
+    EXPECT_EQ(AreaOf(alone), nullptr);
 
     for (Tag* tag : {alone, holder}) {
         tag->Show(true);
         EXPECT_TRUE(hasHolder(tag));
-        ASSERT_NE(SplitterOf(tag), nullptr);
+        ASSERT_NE(AreaOf(tag), nullptr);
     }
     Pump();
     EXPECT_TRUE(WaitFor([&] { return RealPosition(alone) == wxPoint(900, 300); }));
-    EXPECT_EQ(alone->GetTextCtrl()->GetValue(),
-              wxString::FromUTF8(kJapaneseNote) + "\nhidden alone\n");
+    EXPECT_EQ(alone->GetText(), wxString::FromUTF8(kJapaneseNote) + "\nhidden alone\n");
     EXPECT_TRUE(alone->IsOpen());
     EXPECT_EQ(alone->GetNoteScreenRect(), wxRect(900, 300, 250, 150));
     EXPECT_EQ(alone->GetClipHeight(), 60);
     EXPECT_TRUE(holder->IsStayOnTop());
     EXPECT_EQ(holder->GetNoteScreenRect(), wxRect(300, 200, 420, 400));
     EXPECT_TRUE(WaitFor([&] { return RealPosition(held) == wxPoint(340, 420); }));
-    EXPECT_EQ(held->GetTextCtrl()->GetValue(), "held\n");
+    EXPECT_EQ(held->GetText(), "held\n");
     // Shown, they are saved as shown, and nothing else changes.
     std::string shown = settings;
     for (const char* key : {"Tag0.show=", "Tag2.show="})
@@ -293,8 +294,8 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     const wxRect display = wxDisplay(static_cast<unsigned>(shown)).GetGeometry();
     EXPECT_EQ(seen.GetRight(), display.x + StoreModel::kVisibleReach - 1);
     EXPECT_EQ(seen.y, display.GetBottom() + 1 - StoreModel::kVisibleReach);
-    EXPECT_TRUE(NoteAt(1)->GetTextCtrl()->GetValue().StartsWith("ok "));
-    EXPECT_TRUE(NoteAt(4)->GetTextCtrl()->IsEmpty());
+    EXPECT_TRUE(NoteAt(1)->GetText().StartsWith("ok "));
+    EXPECT_TRUE(NoteAt(4)->GetText().empty());
 
     // The originals of the text that did not decode, of the text that was
     // cut short and of the folder that stood for a text stay beside them,
@@ -304,14 +305,14 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_EQ(ReadBytes("Tag1.txt.bak"), undecodable);
     EXPECT_EQ(ReadBytes("Tag3.txt.bak"), huge);
     EXPECT_TRUE(wxDirExists("Tag4.txt.bak"));
-    EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(NoteAt(1)->GetTextCtrl()->GetValue().utf8_str()));
+    EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(NoteAt(1)->GetText().utf8_str()));
 }
 
 TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
 {
     StoreSaver::Start(nullptr, std::make_unique<NoteStore>(std::string(wxGetCwd().fn_str())));
     Tag* tag = ShownNote(wxPoint(300, 300));
-    tag->GetTextCtrl()->SetValue(wxString::FromUTF8(kJapaneseNote));
+    tag->SetText(wxString::FromUTF8(kJapaneseNote));
     const std::string expected = kJapaneseNote;
     EXPECT_TRUE(WaitFor([&] { return ReadBytes("Tag0.txt") == expected; }, 5000));
     EXPECT_TRUE(WaitFor(
@@ -361,8 +362,7 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
         Load();
         ASSERT_EQ(Tag::GetList()->GetCount(), static_cast<size_t>(count)) << settings;
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetTextCtrl()->GetValue(),
-                      texts[static_cast<size_t>(i)])
+            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetText(), texts[static_cast<size_t>(i)])
                 << settings;
         wxtest::CloseAllNotes();
     }

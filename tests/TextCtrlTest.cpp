@@ -6,13 +6,13 @@
 #include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "app/Labels.h"
 #include "app/ids.h"
-#include "note/ButtonPanel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
@@ -26,10 +26,10 @@ class TextCtrl : public NoteTest
 {
 };
 
-// A screen point inside the text, well away from the note's border.
-wxPoint OnText(TagTextCtrl* text)
+// A screen point inside the note's text, well away from its border.
+wxPoint OnText(Tag* tag)
 {
-    return text->GetScreenPosition() + wxPoint(40, 30);
+    return PartOnScreen(tag, Tag::Part::Text).GetPosition() + wxPoint(40, 30);
 }
 
 GtkWidget* NativeView(TagTextCtrl* text)
@@ -47,104 +47,131 @@ wxPoint ViewToScreen(TagTextCtrl* text, const wxPoint& p)
     return wxPoint(x, y) + p;
 }
 
-// The cursor that the X server shows over the text, as GDK set it.
-GdkCursor* ShownCursor(TagTextCtrl* text)
-{
-    GdkWindow* window =
-        gtk_text_view_get_window(GTK_TEXT_VIEW(NativeView(text)), GTK_TEXT_WINDOW_TEXT);
-    return window ? gdk_window_get_cursor(window) : nullptr;
-}
-
-bool ShowsArrow(TagTextCtrl* text)
-{
-    GdkCursor* cursor = ShownCursor(text);
-    return cursor && gdk_cursor_get_cursor_type(cursor) == GDK_LEFT_PTR;
-}
-
 // The text view's own I-beam: the theme's cursor named "text", which GDK
 // keeps once per display.
 bool ShowsTextCursor(TagTextCtrl* text)
 {
+    GdkWindow* window =
+        gtk_text_view_get_window(GTK_TEXT_VIEW(NativeView(text)), GTK_TEXT_WINDOW_TEXT);
+    GdkCursor* shown = window ? gdk_window_get_cursor(window) : nullptr;
     GdkCursor* own = gdk_cursor_new_from_name(gdk_display_get_default(), "text");
-    const bool same = own && own == ShownCursor(text);
+    const bool same = own && own == shown;
     if (own)
         g_object_unref(own);
     return same;
 }
 
-void EnterEditing(TagTextCtrl* text)
+TagTextCtrl* EnterEditing(Tag* tag, const wxPoint& at)
 {
-    Click(OnText(text), wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(WaitFor([&] { return text->IsEditing(); }));
+    Click(at, wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(WaitFor([&] { return tag->IsEditing(); }));
+    return tag->GetTextCtrl();
 }
 
-double VerticalScroll(TagTextCtrl* text)
+TagTextCtrl* EnterEditing(Tag* tag)
 {
-    return gtk_adjustment_get_value(
-        gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(text->GetHandle())));
+    return EnterEditing(tag, OnText(tag));
+}
+
+// Ends editing by giving the keyboard to another note.
+void FocusElsewhere(Tag* tag, Tag* elsewhere)
+{
+    elsewhere->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return !tag->IsEditing(); }));
+}
+
+// The bounding box of the dark pixels of `image`, the ink of black text.
+wxRect InkBox(const wxImage& image)
+{
+    int left = image.GetWidth(), top = image.GetHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? wxRect() : wxRect(left, top, right - left + 1, bottom - top + 1);
 }
 
 } // namespace
 
-TEST_F(TextCtrl, RightReleaseEntersEditingAndASecondRightClickKeepsIt)
+TEST_F(TextCtrl, RightReleaseMakesTheEditorAndASecondRightClickKeepsIt)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    EXPECT_FALSE(text->IsEditing());
-    EXPECT_TRUE(ShowsArrow(text));
+    tag->SetText("first line\nsecond line");
+    EXPECT_EQ(tag->GetTextCtrl(), nullptr);
 
-    // The press alone changes nothing; the release switches.
+    // The press alone changes nothing; the release makes the editor over
+    // the text, with the caret where the pointer was.
+    const wxRect text = PartOnScreen(tag, Tag::Part::Text);
+    const int line = tag->GetLineHeight();
+    const wxPoint inSecondLine = text.GetPosition() + wxPoint(text.width - 10, line + line / 2);
     wxUIActionSimulator sim;
-    sim.MouseMove(OnText(text));
-    Pump();
+    wxtest::MovePointer(inSecondLine);
     sim.MouseDown(wxMOUSE_BTN_RIGHT);
-    Pump();
     wxtest::PumpFor(100);
-    EXPECT_FALSE(text->IsEditing());
+    EXPECT_FALSE(tag->IsEditing());
     sim.MouseUp(wxMOUSE_BTN_RIGHT);
-    Pump();
-    ASSERT_TRUE(WaitFor([&] { return text->IsEditing(); }));
-    EXPECT_EQ(wxWindow::FindFocus(), text);
-    EXPECT_TRUE(text->IsEditable());
-    EXPECT_TRUE(ShowsTextCursor(text));
+    ASSERT_TRUE(WaitFor([&] { return tag->IsEditing(); }));
+    TagTextCtrl* editor = tag->GetTextCtrl();
+    EXPECT_EQ(editor->GetScreenRect(), text);
+    EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == editor; }));
+    EXPECT_TRUE(editor->IsEditable());
+    EXPECT_EQ(editor->GetValue(), "first line\nsecond line");
+    EXPECT_EQ(editor->GetInsertionPoint(), editor->GetLastPosition()) << "end of the second line";
+    EXPECT_TRUE(WaitFor([&] { return ShowsTextCursor(editor); }));
 
     // Now an ordinary right click of the control (not a double click): it
     // opens the control's own menu, which grabs the keyboard for a while,
     // and editing goes on.
     wxtest::PumpFor(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
-    Click(OnText(text), wxMOUSE_BTN_RIGHT);
+    Click(OnText(tag), wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(WaitFor([] { return GTK_IS_MENU(gtk_grab_get_current()); }));
-    EXPECT_TRUE(text->IsEditing());
+    EXPECT_EQ(tag->GetTextCtrl(), editor);
     sim.Char(WXK_ESCAPE);
     ASSERT_TRUE(WaitFor([] { return gtk_grab_get_current() == nullptr; }));
     Pump();
-    EXPECT_TRUE(text->IsEditing());
-    EXPECT_EQ(wxWindow::FindFocus(), text);
+    EXPECT_EQ(tag->GetTextCtrl(), editor);
+    EXPECT_EQ(wxWindow::FindFocus(), editor);
 }
 
-TEST_F(TextCtrl, AResizedNoteLaysOutItsTextAndKeepsTheArrow)
+// The editor shows the text exactly where the note drew it: the ink of
+// the same text lies in the same pixels, and a resized note takes its
+// editor along.
+TEST_F(TextCtrl, TheEditorShowsTheTextWhereTheNoteDrewIt)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    const wxSize before = text->GetSize();
-    tag->SetNoteSize(tag->GetSize() + wxSize(120, 80));
+    Tag* elsewhere = ShownNote(wxPoint(900, 150));
+    tag->SetText(wxString::FromUTF8("Mokuren \xe6\x9c\xa8\xe8\x93\xae note\nsecond line, "
+                                    "long enough to wrap at a word in a note this wide"));
+    wxUIActionSimulator().MouseMove(wxPoint(5, 5));
+    wxtest::PumpFor(200);
+    const wxRect area = PartOnScreen(tag, Tag::Part::Text);
+    const wxRect drawn = InkBox(wxtest::ScreenImage(area));
+    ASSERT_FALSE(drawn.IsEmpty());
 
-    // The native control follows the size the note gave it.
-    GtkWidget* native = text->GetHandle();
-    ASSERT_TRUE(WaitFor([&] {
-        return text->GetSize() == before + wxSize(120, 80) &&
-               gtk_widget_get_allocated_width(native) == text->GetSize().x &&
-               gtk_widget_get_allocated_height(native) == text->GetSize().y;
-    }));
-    EXPECT_TRUE(ShowsArrow(text));
+    // The caret kept out of the picture.
+    TagTextCtrl* editor = EnterEditing(tag, area.GetBottomRight() - wxPoint(5, 5));
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(NativeView(editor)), false);
+    wxUIActionSimulator().MouseMove(wxPoint(5, 5));
+    wxtest::PumpFor(300);
+    EXPECT_EQ(InkBox(wxtest::ScreenImage(area)), drawn);
+
+    tag->SetNoteSize(tag->GetSize() + wxSize(120, 80));
+    EXPECT_TRUE(
+        WaitFor([&] { return editor->GetSize() == tag->GetPartRect(Tag::Part::Text).GetSize(); }));
+    FocusElsewhere(tag, elsewhere);
 }
 
-TEST_F(TextCtrl, LosingTheFocusEndsEditingAndReportsTheNoteOnce)
+TEST_F(TextCtrl, LosingTheFocusEndsEditingKeepsTheTextAndReportsTheNoteOnce)
 {
     Tag* elsewhere = ShownNote(wxPoint(900, 150));
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    EnterEditing(text);
+    TagTextCtrl* editor = EnterEditing(tag);
+    wxUIActionSimulator().Text("ab");
+    ASSERT_TRUE(WaitFor([&] { return tag->GetText() == "ab"; }));
     Pump();
     recorder->Clear();
 
@@ -153,31 +180,29 @@ TEST_F(TextCtrl, LosingTheFocusEndsEditingAndReportsTheNoteOnce)
     // claimed the signal, and so do handlers connected after it.
     int nativeFocusOuts = 0;
     const gulong handler =
-        g_signal_connect_after(NativeView(text), "focus-out-event",
+        g_signal_connect_after(NativeView(editor), "focus-out-event",
                                G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) -> gboolean {
                                    ++*static_cast<int*>(count);
                                    return FALSE;
                                }),
                                &nativeFocusOuts);
-
-    // Nothing was typed.
-    elsewhere->GetTextCtrl()->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return !text->IsEditing(); }));
+    wxWeakRef<TagTextCtrl> going(editor);
+    FocusElsewhere(tag, elsewhere);
     EXPECT_TRUE(WaitFor([&] { return recorder->Count(wxEVT_MY_TAG_UPDATETEXT, tag) > 0; }));
-    wxtest::PumpFor(300);
-    g_signal_handler_disconnect(NativeView(text), handler);
-
-    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_UPDATETEXT, tag), 1);
-    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_UPDATETEXT, text), 0)
-        << "names the note, not the editor";
     EXPECT_EQ(nativeFocusOuts, 1);
-    EXPECT_TRUE(ShowsArrow(text));
+    if (going)
+        g_signal_handler_disconnect(NativeView(going), handler);
+    // The editor goes; the note keeps the text and draws it.
+    EXPECT_TRUE(WaitFor([&] { return !going; }));
+    wxtest::PumpFor(300);
+    EXPECT_EQ(tag->GetText(), "ab");
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_UPDATETEXT, tag), 1);
 }
 
 TEST_F(TextCtrl, ANoteClosedWhileEditingIsNeverReportedOnceGone)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));
-    EnterEditing(tag->GetTextCtrl());
+    EnterEditing(tag);
     Pump();
 
     // Whether the note an event names still exists when the palette gets it.
@@ -199,114 +224,31 @@ TEST_F(TextCtrl, ANoteClosedWhileEditingIsNeverReportedOnceGone)
         EXPECT_TRUE(live);
 }
 
-TEST_F(TextCtrl, OutsideEditingTheMouseGoesToTheNoteInItsCoordinates)
+// The drawn text scrolls with the wheel when it is longer than the note;
+// the editor opens scrolled as the note was, and the note keeps where the
+// editor was scrolled to.
+TEST_F(TextCtrl, TheWheelScrollsTheDrawnTextAndTheEditorKeepsItsPlace)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    text->SetValue("first line of the note\nsecond line of the note\nthird line");
-    text->SetInsertionPoint(3);
-    Pump();
-
-    struct Seen
-    {
-        wxEventType type;
-        wxPoint pos;
-    };
-    std::vector<Seen> seen;
-    const auto record = [&](wxMouseEvent& event) {
-        seen.push_back({event.GetEventType(), event.GetPosition()});
-        event.Skip();
-    };
-    tag->Bind(wxEVT_LEFT_DOWN, record);
-    tag->Bind(wxEVT_MOTION, record);
-    tag->Bind(wxEVT_LEFT_UP, record);
-
-    // A press goes to the note queued, not sent.
-    wxMouseEvent press(wxEVT_LEFT_DOWN);
-    press.SetPosition(wxPoint(10, 10));
-    press.SetEventObject(text);
-    text->ProcessWindowEvent(press);
-    EXPECT_TRUE(seen.empty());
-    Pump();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].type, wxEVT_LEFT_DOWN);
-    wxMouseEvent release(wxEVT_LEFT_UP);
-    release.SetPosition(wxPoint(10, 10));
-    release.SetEventObject(text);
-    text->ProcessWindowEvent(release);
-    Pump();
-    seen.clear();
-
-    // A drag across the text, with the real mouse, moves the note. (The
-    // press above came with no button down, so it ended at once and may
-    // have moved the note to the pointer: start where the note now is.)
-    ASSERT_TRUE(WaitFor([&] { return RealPosition(tag) == tag->GetScreenPosition(); }));
-    ASSERT_TRUE(
-        WaitFor([&] { return RealPosition(text) == Tag::WindowToScreen(text, wxPoint(0, 0)); }));
-    const wxPoint noteOrigin = tag->GetScreenPosition();
-    const wxPoint from = OnText(text);
-    const wxPoint to = from + wxPoint(120, 16);
-    wxUIActionSimulator sim;
-    sim.MouseMove(from);
-    Pump();
-    sim.MouseDown();
-    Pump();
-    sim.MouseMove(to);
-    Pump();
-    sim.MouseUp();
-    Pump();
-    EXPECT_TRUE(WaitFor([&] { return !seen.empty() && seen.back().type == wxEVT_LEFT_UP; }));
-
-    const auto sawAt = [&](wxEventType type, const wxPoint& pos) {
-        for (const Seen& s : seen)
-            if (s.type == type && s.pos == pos)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(sawAt(wxEVT_LEFT_DOWN, from - noteOrigin));
-    EXPECT_EQ(tag->GetScreenPosition(), noteOrigin + (to - from));
-    tag->Unbind(wxEVT_LEFT_DOWN, record);
-    tag->Unbind(wxEVT_MOTION, record);
-    tag->Unbind(wxEVT_LEFT_UP, record);
-
-    // The control itself saw nothing: no caret moved, nothing selected, no
-    // focus taken.
-    long selFrom = -1, selTo = -1;
-    text->GetSelection(&selFrom, &selTo);
-    EXPECT_EQ(text->GetInsertionPoint(), 3);
-    EXPECT_EQ(selFrom, selTo);
-    EXPECT_NE(wxWindow::FindFocus(), text);
-    EXPECT_FALSE(text->IsEditing());
-    EXPECT_TRUE(ShowsArrow(text));
-}
-
-TEST_F(TextCtrl, TheWheelScrollsTheTextOnlyWhileEditing)
-{
-    Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
+    Tag* elsewhere = ShownNote(wxPoint(900, 150));
     wxString lines;
     for (int i = 0; i < 60; ++i)
         lines << "line " << i << "\n";
-    text->SetValue(lines);
-    text->ShowPosition(0);
-    wxtest::PumpFor(100);
-    ASSERT_EQ(VerticalScroll(text), 0.0);
-    int wheelsAtNote = 0;
-    const auto count = [&](wxMouseEvent&) { ++wheelsAtNote; };
-    tag->Bind(wxEVT_MOUSEWHEEL, count);
-
-    wxUIActionSimulator sim;
-    sim.MouseMove(OnText(text));
-    Pump();
+    tag->SetText(lines);
+    wxtest::MovePointer(OnText(tag));
+    EXPECT_EQ(tag->GetTextScroll(), 0);
     wxtest::TurnWheelDown(3);
-    EXPECT_EQ(VerticalScroll(text), 0.0);
-    EXPECT_EQ(wheelsAtNote, 3);
+    const int scrolled = tag->GetTextScroll();
+    EXPECT_GE(scrolled, 3 * tag->GetLineHeight());
 
-    EnterEditing(text);
+    TagTextCtrl* editor = EnterEditing(tag);
+    EXPECT_TRUE(WaitFor([&] { return editor->GetScrollOffset() == scrolled; }))
+        << editor->GetScrollOffset();
     wxtest::TurnWheelDown(3);
-    EXPECT_GT(VerticalScroll(text), 0.0);
-    EXPECT_EQ(wheelsAtNote, 3);
-    tag->Unbind(wxEVT_MOUSEWHEEL, count);
+    ASSERT_TRUE(WaitFor([&] { return editor->GetScrollOffset() > scrolled; }));
+    const int further = editor->GetScrollOffset();
+    FocusElsewhere(tag, elsewhere);
+    EXPECT_EQ(tag->GetTextScroll(), further);
 }
 
 TEST_F(TextCtrl, DroppedFilesBecomeLinesAtTheEnd)
@@ -315,36 +257,61 @@ TEST_F(TextCtrl, DroppedFilesBecomeLinesAtTheEnd)
     {
         const char* what;
         const char* before;
-        long caret;
         std::vector<wxString> files;
         wxString after;
     } cases[] = {
-        {"two files after text", "abc", 1, {"/a/b", "/c d/e"}, "abcfile:/a/b\nfile:/c d/e\n"},
-        {"into an empty note", "", 0, {"/x"}, "file:/x\n"},
-        {"after a finished line, caret at the start", "line\n", 0, {"/x"}, "line\nfile:/x\n"},
+        {"two files after text", "abc", {"/a/b", "/c d/e"}, "abcfile:/a/b\nfile:/c d/e\n"},
+        {"into an empty note", "", {"/x"}, "file:/x\n"},
+        {"after a finished line", "line\n", {"/x"}, "line\nfile:/x\n"},
         {"a Japanese name",
          "",
-         0,
          {wxString::FromUTF8("/tmp/\xe6\x97\xa5\xe6\x9c\xac.txt")},
          wxString::FromUTF8("file:/tmp/\xe6\x97\xa5\xe6\x9c\xac.txt\n")},
     };
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        text->SetValue(c.before);
-        text->SetInsertionPoint(c.caret);
-        recorder->Clear();
-        // The event owns the array of names.
-        auto* names = new wxString[c.files.size()];
-        std::copy(c.files.begin(), c.files.end(), names);
-        wxDropFilesEvent drop(wxEVT_DROP_FILES, int(c.files.size()), names);
-        drop.SetEventObject(text);
-        text->ProcessWindowEvent(drop);
-        EXPECT_EQ(text->GetValue(), c.after);
-        Pump();
-        EXPECT_TRUE(recorder->Records().empty());
+    Tag* elsewhere = ShownNote(wxPoint(900, 150));
+    // On the drawn note, and on its editor with the caret at the start.
+    for (bool editing : {false, true}) {
+        for (Case& c : cases) {
+            SCOPED_TRACE(wxString(c.what) + (editing ? " (editing)" : ""));
+            tag->SetText(c.before);
+            wxWindow* target = tag;
+            if (editing) {
+                target = EnterEditing(tag);
+                tag->GetTextCtrl()->SetInsertionPoint(0);
+            }
+            // The event owns the array of names.
+            auto* names = new wxString[c.files.size()];
+            std::copy(c.files.begin(), c.files.end(), names);
+            wxDropFilesEvent drop(wxEVT_DROP_FILES, int(c.files.size()), names);
+            drop.SetEventObject(target);
+            target->ProcessWindowEvent(drop);
+            EXPECT_EQ(tag->GetText(), c.after);
+            if (editing)
+                FocusElsewhere(tag, elsewhere);
+        }
     }
+}
+
+// Addresses show as links, blue as the editor shows them, also while the
+// note is not being edited.
+TEST_F(TextCtrl, AnAddressIsDrawnAsALink)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    wxUIActionSimulator().MouseMove(wxPoint(5, 5));
+    const auto bluePixels = [&] {
+        const wxImage shown = wxtest::ScreenImage(PartOnScreen(tag, Tag::Part::Text));
+        int blue = 0;
+        for (int y = 0; y < shown.GetHeight(); ++y)
+            for (int x = 0; x < shown.GetWidth(); ++x)
+                blue += shown.GetBlue(x, y) > 150 && shown.GetRed(x, y) < 100;
+        return blue;
+    };
+    tag->SetText("plain words, www and http: alone");
+    wxtest::PumpFor(200);
+    EXPECT_EQ(bluePixels(), 0);
+    tag->SetText("see (https://example.com/x). and www.example.org");
+    EXPECT_TRUE(WaitFor([&] { return bluePixels() > 20; }));
 }
 
 TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
@@ -363,8 +330,18 @@ TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
 
     const wxString address = "https://example.com/a%20b%s?x=1";
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    text->SetValue("see " + address + " now");
+    tag->SetText("see " + address + " now");
+    const int dclickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+
+    // Outside editing mode the note gets the clicks, not the address.
+    const wxPoint onDrawn =
+        PartOnScreen(tag, Tag::Part::Text).GetPosition() + wxPoint(80, tag->GetLineHeight() / 2);
+    Click(onDrawn);
+    wxtest::PumpFor(dclickMs + 100);
+    EXPECT_TRUE(log.Lines().empty());
+
+    TagTextCtrl* text =
+        EnterEditing(tag, PartOnScreen(tag, Tag::Part::Text).GetBottomRight() - wxPoint(5, 5));
     Pump();
     // Aim at the middle of a character well inside the address, and make
     // sure the control itself finds that character there.
@@ -375,14 +352,6 @@ TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
     ASSERT_EQ(hit, target);
     const wxPoint onAddress = ViewToScreen(text, inView);
     const wxString line = "URL:" + address + " - ";
-    const int dclickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
-
-    // Outside editing mode the note gets the clicks, not the address.
-    Click(onAddress);
-    wxtest::PumpFor(100);
-    EXPECT_TRUE(log.Lines().empty());
-
-    EnterEditing(text);
     wxtest::PumpFor(dclickMs + 100);
     log.Clear();
     Click(onAddress);
@@ -413,13 +382,13 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
 {
     const wxString address = "file:///no/such/folder/note.zzz";
     Tag* tag = ShownNote(wxPoint(200, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    text->SetValue(address + " ");
+    tag->SetText(address + " ");
+    const int dclickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    TagTextCtrl* text =
+        EnterEditing(tag, PartOnScreen(tag, Tag::Part::Text).GetBottomRight() - wxPoint(5, 5));
     Pump();
     const wxPoint onAddress =
         ViewToScreen(text, text->PositionToCoords(8) + wxPoint(2, text->GetCharHeight() / 2));
-    const int dclickMs = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
-    EnterEditing(text);
     wxtest::PumpFor(dclickMs + 100);
     Click(onAddress);
     wxtest::PumpFor(dclickMs + 100);
@@ -438,51 +407,53 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
     EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
 }
 
-// While the text has the keyboard, the menu key and Shift+F10 open the
-// note's own menu, not GTK's menu of the text.
+// The menu key and Shift+F10 open the note's own menu (not GTK's menu of
+// the text), on the note and on its editor.
 TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
 {
-    for (const auto& [key, modifiers] :
-         {std::pair<int, int>{WXK_MENU, wxMOD_NONE}, std::pair<int, int>{WXK_F10, wxMOD_SHIFT}}) {
-        SCOPED_TRACE(key);
-        Tag* tag = ShownNote(wxPoint(200, 150));
-        EnterEditing(tag->GetTextCtrl());
-        wxtest::MenuChooser chooser(1, tag->GetButtonPanel());
-        wxUIActionSimulator sim;
-        sim.Char(key, modifiers);
-        EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
-        EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
-        wxtest::CloseAllNotes();
+    for (bool editing : {false, true}) {
+        for (const auto& [key, modifiers] : {std::pair<int, int>{WXK_MENU, wxMOD_NONE},
+                                             std::pair<int, int>{WXK_F10, wxMOD_SHIFT}}) {
+            SCOPED_TRACE(wxString::Format("key %d%s", key, editing ? " (editing)" : ""));
+            Tag* tag = ShownNote(wxPoint(200, 150));
+            if (editing)
+                EnterEditing(tag);
+            else
+                tag->SetFocus();
+            ASSERT_TRUE(WaitFor([&] {
+                return wxWindow::FindFocus() ==
+                       (editing ? static_cast<wxWindow*>(tag->GetTextCtrl()) : tag);
+            }));
+            wxtest::MenuChooser chooser(1, tag);
+            wxUIActionSimulator sim;
+            sim.Char(key, modifiers);
+            EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
+            EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
+            wxtest::CloseAllNotes();
+        }
     }
 }
 
 // Keys reach the text only while it is being edited: after editing has
 // ended and the note was dragged by its text (which gives its window the
-// keyboard back), typing changes nothing, and no caret shows.
+// keyboard back), typing changes nothing.
 TEST_F(TextCtrl, OutsideEditingNoKeyReachesTheText)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));
     Tag* elsewhere = ShownNote(wxPoint(800, 150));
-    TagTextCtrl* text = tag->GetTextCtrl();
-    GtkTextView* view = GTK_TEXT_VIEW(NativeView(text));
-    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
-
-    EnterEditing(text);
-    EXPECT_TRUE(gtk_text_view_get_cursor_visible(view));
+    EnterEditing(tag);
     wxUIActionSimulator sim;
     sim.Text("ab");
-    ASSERT_TRUE(WaitFor([&] { return text->GetValue() == "ab"; })) << text->GetValue();
+    ASSERT_TRUE(WaitFor([&] { return tag->GetText() == "ab"; })) << tag->GetText();
 
-    elsewhere->GetTextCtrl()->SetFocus();
-    ASSERT_TRUE(WaitFor([&] { return !text->IsEditing(); }));
-    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
-    const wxPoint on = OnText(text);
+    FocusElsewhere(tag, elsewhere);
+    const wxPoint on = OnText(tag);
     Drag(on, on + wxPoint(30, 20));
     wxtest::PumpFor(200);
-    text->SetFocus();
+    tag->SetFocus();
     Pump();
     sim.Text("cd");
     wxtest::PumpFor(300);
-    EXPECT_EQ(text->GetValue(), "ab");
-    EXPECT_FALSE(gtk_text_view_get_cursor_visible(view));
+    EXPECT_EQ(tag->GetText(), "ab");
+    EXPECT_FALSE(tag->IsEditing());
 }

@@ -18,7 +18,8 @@ import sys
 LEAVES = {"app/ids.h", "app/Labels.h", "app/Version.h"}
 # The window-free code of note/: it links the toolkit's base only.
 STORE = {"note/NoteGeometry", "note/TagRegistry", "note/NoteStore", "note/SettingsFile",
-         "note/StoreFile", "note/StoreModel", "note/StoreText", "note/StoreSnapshot"}
+         "note/StoreFile", "note/StoreModel", "note/StoreText", "note/StoreSnapshot",
+         "note/TextLinks"}
 # Layer of a file, by its folder (and, in note/, whether it is store code).
 ORDER = ["store", "res", "notes", "palette", "app"]
 

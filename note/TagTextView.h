@@ -1,0 +1,54 @@
+// A note's text as the note draws it outside editing: laid out with Pango as
+// the note's text control lays it out (wrapped at words, else at characters,
+// in the control's font and colours, web addresses as links), scrolled by
+// the wheel, with a thin scroll bar when it is longer than the note.
+//
+// Not a window: the note gives it the rectangle the text fills and its own
+// window for the font and the paint.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxDC;
+class wxWindow;
+typedef struct _PangoLayout PangoLayout;
+
+class TagTextView
+{
+public:
+    TagTextView() = default;
+    ~TagTextView();
+    TagTextView(const TagTextView&) = delete;
+    TagTextView& operator=(const TagTextView&) = delete;
+
+    void SetText(const wxString& text);
+
+    // Paints the text into `area` of `win`, with its scroll bar.
+    void Paint(wxDC& dc, wxWindow* win, const wxRect& area);
+
+    // Scrolls by `dy` pixels, kept within the text; whether it moved.
+    bool ScrollBy(wxWindow* win, const wxRect& area, int dy);
+    int GetScroll() const { return _scroll; }
+    void SetScroll(int scroll) { _scroll = scroll; }
+    // The height of the whole text laid out across `area`.
+    int ContentHeight(wxWindow* win, const wxRect& area);
+    // The character position nearest to the point `at` of `area`.
+    long PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at);
+    // The height of a line in `win`'s font.
+    static int LineHeight(const wxWindow* win);
+    // Drops the laid-out text (it is laid out again when next needed).
+    void Forget();
+
+    // Where the text control shows its text, from the corner of the area it
+    // fills: the drawn text starts there too.
+    static wxPoint TextOrigin();
+
+private:
+    PangoLayout* _layoutFor(wxWindow* win, int width);
+
+    wxString _text;
+    PangoLayout* _layout = nullptr;
+    int _width = -1;
+    int _scroll = 0;
+};
