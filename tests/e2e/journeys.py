@@ -594,22 +594,27 @@ def private_bus(j, name):
     return wait_for(address, j.timeout, "a private session bus")
 
 
-def accessibles(j, p, env):
-    """(role, name) of every accessible object of the program, as a screen
-    reader reads them over AT-SPI."""
+def atspi_dump(p, env, *args):
     dump = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_dump.py")
-    proc = subprocess.run(["/usr/bin/python3", dump, str(p.pid)], env=env,
+    proc = subprocess.run(["/usr/bin/python3", dump, str(p.pid)] + list(args), env=env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     if proc.returncode != 0:
         raise Failure("atspi_dump.py failed (needs python3-gi and gir1.2-atspi-2.0): %s"
                       % proc.stderr.decode(errors="replace"))
-    return [(o["role"], o["name"]) for o in json.loads(proc.stdout.decode() or "[]")]
+    return json.loads(proc.stdout.decode() or "[]")
+
+
+def accessibles(j, p, env):
+    """(role, name) of every accessible object of the program, as a screen
+    reader reads them over AT-SPI."""
+    return [(o["role"], o["name"]) for o in atspi_dump(p, env)]
 
 
 def journey_accessible_names(j):
     """Assistive technology reads a note by its first line (an empty one as
-    ぴと), the strip's buttons by their tooltips, and the palette's tree by
-    its name; a note's name follows its text."""
+    ぴと), the strip's buttons (which the note draws) by their tooltips, and
+    the palette's tree by its name; a note's name follows its text, and a
+    button's click works."""
     notes_dir = j.folder("notes")
     write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200), free_note(800, 200, 300, 200)],
                 ["first line\nsecond", ""])
@@ -649,7 +654,11 @@ def journey_accessible_names(j):
     type_into(j, empty, text_point(empty), ["named now"])
     wait_for(lambda: "named now" in [name for _, name in accessibles(j, p, env)], j.timeout,
              "the note's accessible name to follow its text")
+    expect_equal(atspi_dump(p, env, "--click", "非表示"), True, "the hide button's click")
+    p.settled_notes(1, "one note left on the screen")
     expect_equal(p.terminate(), 0, "exit status")
+    shown = [n["show"] for n in settings_notes(read_settings(notes_dir))]
+    expect_equal(sorted(shown), [0, 1], "one note hidden through its button, one shown")
 
 
 class StatusNotifierPanel:
