@@ -14,6 +14,8 @@ namespace {
 // The scroll bar: its width and its gap to the text's right edge.
 constexpr int kBarWidth = 3;
 constexpr int kBarGap = 1;
+// Texts at least this long keep their layout between paints.
+constexpr size_t kKeptLayoutFrom = 4096;
 
 void SetSource(cairo_t* cr, const wxColour& c, double alpha = 1.0)
 {
@@ -146,4 +148,8 @@ void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
         cairo_fill(cr);
     }
     cairo_restore(cr);
+    // A short text is laid out again at its next paint (in well under a
+    // millisecond) rather than kept: a kept layout costs about 5 KiB a note.
+    if (_text.length() < kKeptLayoutFrom)
+        Forget();
 }
