@@ -8,6 +8,7 @@
 
 #ifdef __WXGTK__
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #endif
 #include <glib.h>
 
@@ -125,6 +126,15 @@ bool MyApp::OnInit()
     SessionEnd::InstallDisplayLossHandler();
     taskBarIcon = new MyTaskBarIcon;
     taskBarIcon->Install();
+    SessionEnd::SetQuickEnd([this] {
+        // The tray lets go of its icon, the clipboard keeps what a note's
+        // text gave it, and a second start finds no socket to ask.
+        EndTrayIcon();
+        EndLogWindow();
+        StoreClipboard();
+        delete instanceChecker;
+        instanceChecker = nullptr;
+    });
     return true;
 }
 
@@ -137,6 +147,15 @@ void MyApp::OnSaveStatus(const wxString& folder, const wxString& failure)
         palette->ClearSaveWarning();
     else
         palette->ShowSaveWarning(folder, failure);
+}
+
+void MyApp::StoreClipboard()
+{
+#ifdef __WXGTK__
+    // What GTK does when its last main loop ends: a clipboard manager, if
+    // there is one, takes over what the program put on the clipboard.
+    gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+#endif // __WXGTK__
 }
 
 void MyApp::EndTrayIcon()

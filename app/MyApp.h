@@ -50,6 +50,7 @@ private:
     // The palette's warning while saving fails.
     static void OnSaveStatus(const wxString& folder, const wxString& failure);
     void ReportReadyWhenIdle();
+    static void StoreClipboard();
     void OnFirstIdle(wxIdleEvent& event);
 
     static bool _steppedAside;

@@ -30,6 +30,7 @@ int wakeFds[2] = {-1, -1};
 bool begun = false;
 int exitStatus = 0;
 int loopWaits = 0;
+std::function<void()> quickEnd;
 
 // A box or menu that is still open after this many looks is left to the
 // end of the process.
@@ -63,6 +64,12 @@ void Report(const std::string& line)
 // Closes the windows, once nothing waits on any of them.
 void TearDown()
 {
+    if (quickEnd) {
+        quickEnd();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(exitStatus);
+    }
     if (MyFrame* palette = Palette()) {
         palette->CloseForEnd();
     } else {
@@ -195,6 +202,11 @@ bool SessionEnd::Begun()
 int SessionEnd::ExitStatus()
 {
     return exitStatus;
+}
+
+void SessionEnd::SetQuickEnd(std::function<void()> beforeExit)
+{
+    quickEnd = std::move(beforeExit);
 }
 
 void SessionEnd::ResetForTesting()

@@ -8,6 +8,8 @@
 // way can hold it up for more than a couple of seconds.
 #pragma once
 
+#include <functional>
+
 namespace SessionEnd {
 
 // Catches the end signals from the first moment of the process; until the
@@ -38,6 +40,14 @@ bool Begun();
 
 // 0, or 1 when the last save failed.
 int ExitStatus();
+
+// Once everything is saved and no box or menu is open, the process ends
+// without destroying its windows one by one (GTK's teardown of each walks
+// lists shared by every window, which at thousands of notes takes longer
+// than everything else the end does); `beforeExit` lets go of what lives
+// outside the process first. Without it, every window is closed and the
+// toolkit ends as usual.
+void SetQuickEnd(std::function<void()> beforeExit);
 
 // For tests that end more than one session in one process.
 void ResetForTesting();
