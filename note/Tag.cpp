@@ -100,6 +100,8 @@ TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
     // A shade apart from the border of the notes it holds.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindowBase::SetBackgroundColour(wxColour(208, 208, 208));
+    // Its own arrow: not the resize cursor the note may have shown last.
+    SetCursor(wxCursor(wxCURSOR_ARROW));
     Bind(wxEVT_PAINT, &TagClipPanel::OnPaint, this);
     Bind(wxEVT_SIZE, &TagClipPanel::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &TagClipPanel::OnMouseWheel, this);
@@ -392,12 +394,12 @@ wxString Tag::GetFirstLine() const
 {
     if (_editor)
         return _editor->GetLineText(0);
-    return _text.BeforeFirst('\n');
+    return _view.GetText().BeforeFirst('\n');
 }
 
 wxString Tag::GetText() const
 {
-    return _editor ? _editor->GetValue() : _text;
+    return _editor ? _editor->GetValue() : _view.GetText();
 }
 
 void Tag::SetText(const wxString& text)
@@ -406,7 +408,6 @@ void Tag::SetText(const wxString& text)
         _editor->SetValue(text);
         return;
     }
-    _text = text;
     _view.SetText(text);
     RefreshRect(GetPartRect(Part::Text));
     _textChanged();
@@ -1061,7 +1062,7 @@ void Tag::OnDropFiles(wxDropFilesEvent& event)
     if (_editor)
         _editor->AppendText(lines);
     else if (!lines.empty())
-        SetText(_text + lines);
+        SetText(_view.GetText() + lines);
 }
 
 void Tag::PopupContextMenu(const wxPoint& pos)
@@ -1080,7 +1081,7 @@ void Tag::StartEditing(const wxPoint& at)
     }
     const wxRect text = GetPartRect(Part::Text);
     const long caret = _view.PositionAt(this, text, at);
-    _editor = new TagTextCtrl(this, _text, text, _view.GetScroll());
+    _editor = new TagTextCtrl(this, _view.GetText(), text, _view.GetScroll());
     _editor->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
         _textChanged();
@@ -1094,8 +1095,7 @@ void Tag::_endEditing()
     if (!_editor)
         return;
     TagTextCtrl* editor = _editor;
-    _text = editor->GetValue();
-    _view.SetText(_text);
+    _view.SetText(editor->GetValue());
     _view.SetScroll(editor->GetScrollOffset());
     _editor = nullptr;
     // Not deleted inside its own focus handler.

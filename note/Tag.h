@@ -300,9 +300,8 @@ private:
     int _level;
     int _id;
     Tag* _parent;
-    // The text, and the editor while the note is edited (it then holds the
-    // text being typed).
-    wxString _text;
+    // The text as drawn, and the editor while the note is edited (which
+    // then holds the text being typed).
     TagTextCtrl* _editor = nullptr;
     TagTextView _view;
     ButtonPanel _strip;

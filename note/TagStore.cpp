@@ -68,7 +68,6 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
     _clipHeight = std::min(r.clipHeight, desktop.h);
     StayOnTop(r.stayOnTop);
     SetNoteSize(wxSize(fitted.w, fitted.h));
-    _text = text;
     _view.SetText(text);
     // The take-in area opens when the note is first shown: a hidden note
     // needs no window for it.

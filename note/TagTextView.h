@@ -23,6 +23,7 @@ public:
     TagTextView& operator=(const TagTextView&) = delete;
 
     void SetText(const wxString& text);
+    const wxString& GetText() const { return _text; }
 
     // Paints the text into `area` of `win`, with its scroll bar.
     void Paint(wxDC& dc, wxWindow* win, const wxRect& area);
