@@ -178,6 +178,7 @@ void MyApp::EndLogWindow()
 
 int MyApp::OnExit()
 {
+    StoreSaver::Stop();
     EndTrayIcon();
     return wxApp::OnExit();
 }

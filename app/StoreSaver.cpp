@@ -85,23 +85,31 @@ bool StoreSaver::StopWriter(int waitMs)
     return true;
 }
 
+PaletteRecord StoreSaver::PaletteNow() const
+{
+    PaletteRecord palette;
+    const wxRect r = _palette->GetRect();
+    palette.x = r.x;
+    palette.y = r.y;
+    palette.w = r.width;
+    palette.h = r.height;
+    palette.show = _palette->IsShown();
+    return palette;
+}
+
 StoreSnapshot StoreSaver::Snapshot(bool fresh) const
 {
     StoreSnapshot snapshot = Tag::TakeSnapshot(fresh);
     if (_palette) {
-        const wxRect r = _palette->GetRect();
         snapshot.hasPalette = true;
-        snapshot.palette.x = r.x;
-        snapshot.palette.y = r.y;
-        snapshot.palette.w = r.width;
-        snapshot.palette.h = r.height;
-        snapshot.palette.show = _palette->IsShown();
+        snapshot.palette = PaletteNow();
     }
     return snapshot;
 }
 
 void StoreSaver::OnChange()
 {
+    _unsaved = true;
     const wxLongLong now = wxGetUTCTimeMillis();
     if (_firstUnsaved == 0)
         _firstUnsaved = now;
@@ -125,6 +133,7 @@ void StoreSaver::SaveNow()
 {
     _timer.Stop();
     _firstUnsaved = 0;
+    _unsaved = false;
     StoreSnapshot snapshot = Snapshot(false);
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -194,6 +203,13 @@ void StoreSaver::WriterLoop()
 
 bool StoreSaver::WriteLast(bool fresh, std::string* failure)
 {
+    // No note changed since the last save went through (or since a store
+    // read without a problem) and the palette is where it was: the folder
+    // holds everything already. Ten thousand notes would otherwise take a
+    // good part of a second to compare.
+    if (!_unsaved && _lastWriteOk && !_pending && !_writing &&
+        _store->HoldsPalette(_palette != nullptr, _palette ? PaletteNow() : PaletteRecord()))
+        return true;
     const StoreSnapshot snapshot = Snapshot(fresh);
     std::string error;
     if (_store->Save(snapshot, &error))
@@ -213,7 +229,10 @@ bool StoreSaver::SaveFinal(std::string* failure)
     saver->_timer.Stop();
     saver->StopWriter(-1);
     const bool ok = saver->WriteLast(true, failure);
-    Stop();
+    // Nothing is saved after this. The saver itself (and the store's record
+    // of every file, thousands of entries) is left for Stop, which a
+    // process that ends at once never needs to call.
+    Tag::SetChangeListener(nullptr);
     return ok;
 }
 

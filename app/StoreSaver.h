@@ -50,9 +50,10 @@ public:
     static StoreSaver* Get();
 
     // The last save of the session: waits for the writing thread, writes
-    // every note as it is now on the calling thread and ends the saver.
-    // True when there was nothing to save. On a failure the notes are also
-    // written to a rescue folder of their own, named in `failure`.
+    // every note as it is now on the calling thread, and saves nothing
+    // after (Stop still ends the saver). True when the notes are on disk.
+    // On a failure the notes are also written to a rescue folder of their
+    // own, named in `failure`.
     static bool SaveFinal(std::string* failure);
     // The same for a process that must end at once (the display is gone):
     // never waits long for the writing thread, and makes no call that needs
@@ -74,6 +75,7 @@ private:
     ~StoreSaver() override;
 
     StoreSnapshot Snapshot(bool fresh) const;
+    PaletteRecord PaletteNow() const;
     void OnChange();
     void OnTimer(wxTimerEvent& event);
     void OnPaletteDestroyed(wxWindowDestroyEvent& event);
@@ -94,6 +96,8 @@ private:
     bool _writing = false;
     bool _stopping = false;
     bool _lastWriteOk = true;
+    // A note changed since the last snapshot that went to be written.
+    bool _unsaved = false;
     bool _failing = false;
     std::thread _writer;
     wxTimer _timer;

@@ -184,6 +184,33 @@ void NoteStore::Remember(const std::string& name, std::shared_ptr<const std::str
     _known[name] = Known{StoreFile::Identify(PathOf(name)), std::move(bytes)};
 }
 
+bool NoteStore::HoldsPalette(bool hasPalette, const PaletteRecord& a) const
+{
+    if (!_held)
+        return false;
+    if (!hasPalette)
+        return true;
+    const PaletteRecord& b = _held->palette;
+    return _held->hasPalette && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
+           a.show == b.show;
+}
+
+bool NoteStore::HoldsAlready(const StoreSnapshot& snapshot) const
+{
+    if (!HoldsPalette(snapshot.hasPalette, snapshot.palette) || snapshot.notes != _held->notes ||
+        snapshot.texts.size() != snapshot.notes.size())
+        return false;
+    for (size_t i = 0; i < snapshot.texts.size(); ++i) {
+        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        if (found == _known.end() || !found->second.bytes || !snapshot.texts[i])
+            return false;
+        const auto& held = found->second.bytes;
+        if (held != snapshot.texts[i] && *held != *snapshot.texts[i])
+            return false;
+    }
+    return true;
+}
+
 bool NoteStore::IsKnown(const std::string& name, const StoreFile::Identity& now) const
 {
     const auto found = _known.find(name);
@@ -312,6 +339,9 @@ LoadedStore NoteStore::Load()
         }
         Remember(name, std::make_shared<const std::string>(std::move(bytes)));
     }
+    // A store read whole and without a problem is what the folder holds.
+    if (out.hasSettings && out.problems.empty())
+        _held = Held{true, out.palette, out.notes};
     return out;
 }
 
@@ -325,6 +355,11 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     std::string journal;
     if (StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23) != StoreFile::ReadResult::Missing)
         RollForward(journal, nullptr);
+    // Nothing changed since the folder was read or last saved: nothing to
+    // write (at the end of a session with thousands of notes, building the
+    // settings alone would take a good part of a second).
+    else if (HoldsAlready(snapshot))
+        return true;
 
     const std::string settingsName = StoreModel::kSettingsName;
     SettingsFile settings = _settings;
@@ -394,6 +429,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     if (writes.empty() && removals.empty()) {
         forgetGoneTexts();
         _settings = std::move(settings);
+        _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
         return true;
     }
 
@@ -490,5 +526,6 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     for (const Write& w : writes)
         Remember(w.name, w.bytes);
     _settings = std::move(settings);
+    _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
     return true;
 }

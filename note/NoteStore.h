@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +90,10 @@ public:
     NoteStore& operator=(const NoteStore&) = delete;
 
     const std::string& Folder() const { return _folder; }
+    // Whether the folder holds the notes as last saved (or read without a
+    // problem) with this palette: then a save of unchanged notes writes
+    // nothing.
+    bool HoldsPalette(bool hasPalette, const PaletteRecord& palette) const;
 
     // Holds a lock on the folder itself (no file is written for it) for as
     // long as this object lives. Busy when another process holds it; a
@@ -131,7 +136,18 @@ private:
         std::shared_ptr<const std::string> bytes;
     };
 
+    // What the folder holds as far as the program knows, since it read a
+    // store without problems or last saved one: a snapshot equal to it
+    // needs no save.
+    struct Held
+    {
+        bool hasPalette = false;
+        PaletteRecord palette;
+        std::vector<NoteRecord> notes;
+    };
+
     std::string PathOf(const std::string& name) const;
+    bool HoldsAlready(const StoreSnapshot& snapshot) const;
     void Remember(const std::string& name, std::shared_ptr<const std::string> bytes);
     bool IsKnown(const std::string& name, const StoreFile::Identity& now) const;
     bool RollForward(const std::string& journal, std::vector<StoreProblem>* done);
@@ -141,4 +157,5 @@ private:
     std::unordered_map<std::string, Known> _known;
     // The settings file as last read or written, with every line it holds.
     SettingsFile _settings;
+    std::optional<Held> _held;
 };

@@ -657,7 +657,8 @@ TagClipPanel* Tag::_createClipPanel()
 
 int Tag::_minPane() const
 {
-    // The sash never cuts the strip's buttons or the strip under them.
+    // The sash never cuts the strip's buttons or the strip under them; the
+    // take-in area below it is at least kMinPane high.
     return std::max(kMinPane, 2 * ButtonPanel::ButtonSize() + kMinStrip);
 }
 
@@ -712,7 +713,7 @@ void Tag::_layout()
     // leaves both panes their least.
     if (_open) {
         const int inner = GetSize().y - 2 * kBorder;
-        _upper = std::max(_minPane(), std::min(_upper, inner - kSash - _minPane()));
+        _upper = std::max(_minPane(), std::min(_upper, inner - kSash - kMinPane));
     }
     if (_clipPanel) {
         // Closed, the area waits where it will open, so that the notes it
@@ -738,7 +739,7 @@ void Tag::_updateMinSize()
     // Open, a note is at least as high as both its panes at their least.
     int minHeight = kMinHeight;
     if (_open)
-        minHeight = std::max(minHeight, 2 * kBorder + 2 * _minPane() + kSash);
+        minHeight = std::max(minHeight, 2 * kBorder + _minPane() + kSash + kMinPane);
     if (GetMinSize() != wxSize(kMinWidth, minHeight))
         SetSizeHints(kMinWidth, minHeight);
     if (GetSize().y < minHeight)

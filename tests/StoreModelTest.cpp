@@ -539,6 +539,33 @@ TEST(NoteStoreTest, SavesWhatChangedAndKeepsPermissions)
     EXPECT_EQ(FilesIn(folder.Path()).size(), 3u);
 }
 
+// What the folder already holds is not written again, nor compared file by
+// file: a text changed behind the program's back while no note changed
+// stays as it was left. Once a note changes, the save writes, and keeps
+// that foreign text first.
+TEST(NoteStoreTest, UnchangedNotesWriteNothing)
+{
+    TempFolder folder;
+    {
+        NoteStore first(folder.Path());
+        ASSERT_TRUE(first.Save(NumberedStore(3)));
+    }
+    NoteStore store(folder.Path());
+    const LoadedStore loaded = store.Load();
+    ASSERT_TRUE(loaded.problems.empty());
+    StoreSnapshot s = SnapshotOf(loaded);
+    WriteBytes(folder.File("Tag1.txt"), "edited elsewhere");
+    const std::vector<std::string> before = FilesIn(folder.Path());
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "edited elsewhere");
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+
+    s.notes[2].x += 5;
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), *s.texts[1]);
+    EXPECT_EQ(FilesIn(folder.Path()).size(), before.size() + 1) << "the foreign text, kept";
+}
+
 // A kill at any moment of a save that renumbers the notes (one deleted among
 // fifty, another's text changed) leaves the whole old store or the whole new
 // one; nothing lands on another note.
