@@ -59,7 +59,7 @@ void MakeNotes(int count)
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         tag->MoveTo(wxPoint(20 + (i * 7) % 1200, 20 + (i * 13) % 800));
         tag->SetText(wxString::Format("%d ", i) +
-                                        wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
+                     wxString::FromUTF8(u8"日本語のメモ\n二行目\nthird line"));
         tag->Show(true);
     }
     Pump();
