@@ -203,13 +203,24 @@ void StoreSaver::WriterLoop()
 
 bool StoreSaver::WriteLast(bool fresh, std::string* failure)
 {
-    // No note changed since the last save went through (or since a store
-    // read without a problem) and the palette is where it was: the folder
-    // holds everything already. Ten thousand notes would otherwise take a
+    // No note changed since the last save went through and the palette is
+    // where it was: the folder holds everything already. Ten thousand notes would otherwise take a
     // good part of a second to compare.
-    if (!_unsaved && _lastWriteOk && !_pending && !_writing &&
-        _store->HoldsPalette(_palette != nullptr, _palette ? PaletteNow() : PaletteRecord()))
-        return true;
+    if (!_unsaved && _lastWriteOk && !_pending && !_writing) {
+        if (_store->HoldsPalette(_palette != nullptr, _palette ? PaletteNow() : PaletteRecord()))
+            return true;
+        // Only the palette moved or was hidden (as the end of a session
+        // hides it): the notes as the folder has them, with the palette
+        // now, need no snapshot of thousands of notes.
+        StoreSnapshot held = _store->HeldSnapshot();
+        if (_palette && !held.notes.empty()) {
+            held.hasPalette = true;
+            held.palette = PaletteNow();
+            std::string error;
+            if (_store->Save(held, &error))
+                return true;
+        }
+    }
     const StoreSnapshot snapshot = Snapshot(fresh);
     std::string error;
     if (_store->Save(snapshot, &error))

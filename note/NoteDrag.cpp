@@ -57,9 +57,15 @@ void NoteDrag::CaptureForMove()
     }
     // Until its window is mapped, the strip and the text pass the pointer
     // on to the note.
-    if (TagHolder::IsViewable(_note))
+    if (TagHolder::IsViewable(_note)) {
         _note->CaptureMouse();
-    else if (wxGetUTCTimeMillis() - _captureSince < kMapWaitMs)
+        // The button may have come up while the mouse was being captured:
+        // its release then went to another window, and none will come here.
+        if (!wxGetMouseState().LeftIsDown()) {
+            EndMove();
+            _state = State::MovedWithoutRelease;
+        }
+    } else if (wxGetUTCTimeMillis() - _captureSince < kMapWaitMs)
         _capturePoll.StartOnce(kMapPollMs);
 }
 

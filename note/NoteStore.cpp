@@ -195,10 +195,26 @@ bool NoteStore::HoldsPalette(bool hasPalette, const PaletteRecord& a) const
            a.show == b.show;
 }
 
-bool NoteStore::HoldsAlready(const StoreSnapshot& snapshot) const
+StoreSnapshot NoteStore::HeldSnapshot() const
 {
-    if (!HoldsPalette(snapshot.hasPalette, snapshot.palette) || snapshot.notes != _held->notes ||
-        snapshot.texts.size() != snapshot.notes.size())
+    StoreSnapshot held;
+    if (!_held)
+        return held;
+    held.hasPalette = _held->hasPalette;
+    held.palette = _held->palette;
+    for (size_t i = 0; i < _held->notes.size(); ++i) {
+        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        if (found == _known.end() || !found->second.bytes)
+            return StoreSnapshot();
+        held.texts.push_back(found->second.bytes);
+    }
+    held.notes = _held->notes;
+    return held;
+}
+
+bool NoteStore::HoldsNotes(const StoreSnapshot& snapshot) const
+{
+    if (!_held || snapshot.notes != _held->notes || snapshot.texts.size() != snapshot.notes.size())
         return false;
     for (size_t i = 0; i < snapshot.texts.size(); ++i) {
         const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
@@ -339,9 +355,6 @@ LoadedStore NoteStore::Load()
         }
         Remember(name, std::make_shared<const std::string>(std::move(bytes)));
     }
-    // A store read whole and without a problem is what the folder holds.
-    if (out.hasSettings && out.problems.empty())
-        _held = Held{true, out.palette, out.notes};
     return out;
 }
 
@@ -353,16 +366,34 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
 
     // A save whose renames were cut off is finished before anything else.
     std::string journal;
+    bool notesHeld = false;
     if (StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23) != StoreFile::ReadResult::Missing)
         RollForward(journal, nullptr);
-    // Nothing changed since the folder was read or last saved: nothing to
-    // write (at the end of a session with thousands of notes, building the
-    // settings alone would take a good part of a second).
-    else if (HoldsAlready(snapshot))
+    else
+        notesHeld = HoldsNotes(snapshot);
+    // No note changed since the folder was read or last saved: nothing to
+    // write, or only the palette's entries (at the end of a session with
+    // thousands of notes, building their entries alone would take a good
+    // part of a second).
+    if (notesHeld && HoldsPalette(snapshot.hasPalette, snapshot.palette))
         return true;
 
     const std::string settingsName = StoreModel::kSettingsName;
-    SettingsFile settings = _settings;
+    // Only the palette's entries change when the notes are as the folder
+    // has them: the settings' lines (thousands of them) are taken, not
+    // copied, and given back if the save fails.
+    SettingsFile settings = notesHeld ? std::move(_settings) : _settings;
+    struct GiveBack
+    {
+        SettingsFile& from;
+        SettingsFile& to;
+        bool active;
+        ~GiveBack()
+        {
+            if (active)
+                to = std::move(from);
+        }
+    } giveBack{settings, _settings, notesHeld};
     const StoreFile::Identity settingsNow = StoreFile::Identify(PathOf(settingsName));
     if (settingsNow.exists && !IsKnown(settingsName, settingsNow)) {
         // Changed behind the program's back: its lines are kept, and the
@@ -371,14 +402,16 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         if (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes) ==
             StoreFile::ReadResult::Ok)
             settings = SettingsFile::Parse(bytes);
+        notesHeld = false;
     }
     if (snapshot.hasPalette)
         StoreModel::WritePalette(settings, snapshot.palette);
-    StoreModel::WriteNotes(settings, snapshot.notes);
+    if (!notesHeld)
+        StoreModel::WriteNotes(settings, snapshot.notes);
 
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> targets;
     targets.reserve(snapshot.texts.size() + 1);
-    for (size_t i = 0; i < snapshot.texts.size(); ++i)
+    for (size_t i = 0; i < snapshot.texts.size() && !notesHeld; ++i)
         targets.emplace_back(StoreModel::TextFileName(static_cast<int>(i)), snapshot.texts[i]);
     targets.emplace_back(settingsName, std::make_shared<const std::string>(settings.Bytes()));
 
@@ -428,6 +461,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     };
     if (writes.empty() && removals.empty()) {
         forgetGoneTexts();
+        giveBack.active = false;
         _settings = std::move(settings);
         _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
         return true;
@@ -525,6 +559,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     forgetGoneTexts();
     for (const Write& w : writes)
         Remember(w.name, w.bytes);
+    giveBack.active = false;
     _settings = std::move(settings);
     _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
     return true;

@@ -90,10 +90,13 @@ public:
     NoteStore& operator=(const NoteStore&) = delete;
 
     const std::string& Folder() const { return _folder; }
-    // Whether the folder holds the notes as last saved (or read without a
-    // problem) with this palette: then a save of unchanged notes writes
-    // nothing.
+    // Whether the folder holds the notes as last saved with this palette:
+    // then a save of unchanged notes writes nothing.
     bool HoldsPalette(bool hasPalette, const PaletteRecord& palette) const;
+    // The store as the folder holds it (the bytes of every text shared, not
+    // copied), for a save that changes the palette alone; without notes when
+    // the folder's state is not wholly known.
+    StoreSnapshot HeldSnapshot() const;
 
     // Holds a lock on the folder itself (no file is written for it) for as
     // long as this object lives. Busy when another process holds it; a
@@ -136,9 +139,11 @@ private:
         std::shared_ptr<const std::string> bytes;
     };
 
-    // What the folder holds as far as the program knows, since it read a
-    // store without problems or last saved one: a snapshot equal to it
-    // needs no save.
+    // What the folder holds since the last save: a snapshot equal to it
+    // needs no save, and one that differs only in the palette only the
+    // settings file. Not known after a load: a store another program or an
+    // older one wrote (other line ends, encodings, missing entries) is
+    // made the program's own by its first save.
     struct Held
     {
         bool hasPalette = false;
@@ -147,7 +152,8 @@ private:
     };
 
     std::string PathOf(const std::string& name) const;
-    bool HoldsAlready(const StoreSnapshot& snapshot) const;
+    // Whether the folder holds every note and text of `snapshot`.
+    bool HoldsNotes(const StoreSnapshot& snapshot) const;
     void Remember(const std::string& name, std::shared_ptr<const std::string> bytes);
     bool IsKnown(const std::string& name, const StoreFile::Identity& now) const;
     bool RollForward(const std::string& journal, std::vector<StoreProblem>* done);

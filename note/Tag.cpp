@@ -1,10 +1,9 @@
 #include "note/Tag.h"
 
 #include <wx/app.h>
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
 #include <wx/time.h>
 #include <wx/weakref.h>
 
@@ -97,7 +96,8 @@ constexpr int kAreaThumbMin = 16;
 TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), _tag(tag)
 {
-    // A shade apart from the border of the notes it holds.
+    // A shade apart from the border of the notes it holds, painted by the
+    // area itself (see the note's colour).
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindowBase::SetBackgroundColour(wxColour(208, 208, 208));
     // Its own arrow: not the resize cursor the note may have shown last.
@@ -317,7 +317,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
     // (the toolkit sends one from every window it makes visible, and asks
     // at each step whether every window above is being deleted).
     SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
-    // The note paints every pixel of itself.
+    // The note paints every pixel of itself. Its colour is only recorded:
+    // the toolkit would give a coloured window a style sheet of its own,
+    // which GTK hangs on one cascade shared by every window.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindowBase::SetBackgroundColour(ButtonPanel::OwnColour());
     SetSizeHints(kMinWidth, kMinHeight);

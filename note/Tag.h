@@ -29,7 +29,6 @@ struct LoadedStore;
 
 #include "note/ButtonPanel.h"
 #include "note/NoteDrag.h"
-#include "note/PlainBackground.h"
 #include "note/StoreSnapshot.h"
 #include "note/TagRegistry.h"
 #include "note/TagTextView.h"
@@ -86,7 +85,7 @@ private:
     int _dragGrab = 0;
 };
 
-class Tag : public PlainBackground<wxPanel>, public StoredNote
+class Tag : public wxPanel, public StoredNote
 {
 public:
     // When a note gets its holder: at once, or when it is first shown (as a

@@ -539,26 +539,35 @@ TEST(NoteStoreTest, SavesWhatChangedAndKeepsPermissions)
     EXPECT_EQ(FilesIn(folder.Path()).size(), 3u);
 }
 
-// What the folder already holds is not written again, nor compared file by
-// file: a text changed behind the program's back while no note changed
-// stays as it was left. Once a note changes, the save writes, and keeps
-// that foreign text first.
+// What the last save wrote is not written again, nor compared file by file:
+// a text changed behind the program's back while no note changed stays as
+// it was left, also when the palette moved. Once a note changes, the save
+// writes, and keeps that foreign text first. (After a load, the first save
+// always writes: the folder may hold another program's forms.)
 TEST(NoteStoreTest, UnchangedNotesWriteNothing)
 {
     TempFolder folder;
-    {
-        NoteStore first(folder.Path());
-        ASSERT_TRUE(first.Save(NumberedStore(3)));
-    }
     NoteStore store(folder.Path());
-    const LoadedStore loaded = store.Load();
-    ASSERT_TRUE(loaded.problems.empty());
-    StoreSnapshot s = SnapshotOf(loaded);
+    StoreSnapshot s = NumberedStore(3);
+    ASSERT_TRUE(store.Save(s));
     WriteBytes(folder.File("Tag1.txt"), "edited elsewhere");
     const std::vector<std::string> before = FilesIn(folder.Path());
     ASSERT_TRUE(store.Save(s));
     EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "edited elsewhere");
     EXPECT_EQ(FilesIn(folder.Path()), before);
+
+    // A moved palette rewrites the settings file alone.
+    s.hasPalette = true;
+    s.palette.x = 77;
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "edited elsewhere");
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+    {
+        NoteStore again(folder.Path());
+        const LoadedStore reread = again.Load();
+        EXPECT_EQ(reread.palette.x, 77);
+        EXPECT_EQ(reread.notes, s.notes);
+    }
 
     s.notes[2].x += 5;
     ASSERT_TRUE(store.Save(s));
