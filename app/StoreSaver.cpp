@@ -204,8 +204,8 @@ void StoreSaver::WriterLoop()
 bool StoreSaver::WriteLast(bool fresh, std::string* failure)
 {
     // No note changed since the last save went through and the palette is
-    // where it was: the folder holds everything already. Ten thousand notes would otherwise take a
-    // good part of a second to compare.
+    // where it was: the folder holds everything already (ten thousand notes
+    // would otherwise take a good part of a second to compare).
     if (!_unsaved && _lastWriteOk && !_pending && !_writing) {
         if (_store->HoldsPalette(_palette != nullptr, _palette ? PaletteNow() : PaletteRecord()))
             return true;

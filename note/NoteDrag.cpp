@@ -55,8 +55,8 @@ void NoteDrag::CaptureForMove()
         _state = State::MovedWithoutRelease;
         return;
     }
-    // Until its window is mapped, the strip and the text pass the pointer
-    // on to the note.
+    // The note's new window takes the mouse once the window manager has
+    // mapped it; until then the note follows the pointer without it.
     if (TagHolder::IsViewable(_note)) {
         _note->CaptureMouse();
         // The button may have come up while the mouse was being captured:

@@ -371,10 +371,9 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         RollForward(journal, nullptr);
     else
         notesHeld = HoldsNotes(snapshot);
-    // No note changed since the folder was read or last saved: nothing to
-    // write, or only the palette's entries (at the end of a session with
-    // thousands of notes, building their entries alone would take a good
-    // part of a second).
+    // No note changed since the last save: nothing to write, or only the
+    // palette's entries (at the end of a session with thousands of notes,
+    // building their entries alone would take a good part of a second).
     if (notesHeld && HoldsPalette(snapshot.hasPalette, snapshot.palette))
         return true;
 
