@@ -1,5 +1,6 @@
 #include "note/ButtonPanel.h"
 
+#include <wx/bmpbndl.h>
 #include <wx/dc.h>
 #include <wx/window.h>
 
@@ -57,6 +58,11 @@ int ButtonPanel::ButtonSize()
     return Images().fold.GetDefaultSize().y + 2 * kButtonPad;
 }
 
+wxColour ButtonPanel::FlashColour()
+{
+    return wxTheColourDatabase->Find("ORANGE");
+}
+
 wxColour ButtonPanel::OwnColour()
 {
     return wxColour(128, 128, 128);
@@ -66,7 +72,7 @@ void ButtonPanel::Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look 
                         const wxRect& hide, Look hideLook, const wxRect& strip) const
 {
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(_flashing ? wxTheColourDatabase->Find("ORANGE") : OwnColour()));
+    dc.SetBrush(wxBrush(_flashing ? FlashColour() : OwnColour()));
     dc.DrawRectangle(strip);
     PaintButton(dc, win, fold, _holding ? Images().foldHolding : Images().fold, foldLook);
     PaintButton(dc, win, hide, Images().hide, hideLook);

@@ -6,7 +6,6 @@
 // asks it to paint itself into the note's own paint.
 #pragma once
 
-#include <wx/bmpbndl.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 
@@ -26,8 +25,9 @@ public:
     // A button's side: its image and a little room around it.
     static int ButtonSize();
 
-    // The strip's own colour: the note's.
+    // The strip's own colour (the note's), and the one it flashes in.
     static wxColour OwnColour();
+    static wxColour FlashColour();
 
     bool IsFlashing() const { return _flashing; }
     void SetFlashing(bool on) { _flashing = on; }

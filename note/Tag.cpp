@@ -1051,8 +1051,7 @@ void Tag::OnKeyDown(wxKeyEvent& event)
 {
     // The menu key opens the note's menu, at the top of its strip. Outside
     // editing no other key does anything to the note.
-    const int key = event.GetKeyCode();
-    if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT))
+    if (IsMenuKey(event))
         PopupContextMenu(GetPartRect(Part::Strip).GetTopLeft());
 }
 
@@ -1256,7 +1255,7 @@ void Tag::OnButtonHide()
 
 wxColour Tag::FlashColour()
 {
-    return wxTheColourDatabase->Find("ORANGE");
+    return ButtonPanel::FlashColour();
 }
 
 void Tag::Flash()

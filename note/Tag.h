@@ -18,7 +18,6 @@
 #pragma once
 
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 #include <wx/timer.h>
 
 #include <functional>

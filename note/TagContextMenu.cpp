@@ -1,5 +1,6 @@
 #include "note/TagContextMenu.h"
 
+#include <wx/event.h>
 #include <wx/log.h>
 
 #include "app/Labels.h"
@@ -18,3 +19,9 @@ TagContextMenu::TagContextMenu(Tag* tag) : DismissibleMenu(wxEmptyString, 0)
 }
 
 TagContextMenu::~TagContextMenu() = default;
+
+bool IsMenuKey(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    return key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+}

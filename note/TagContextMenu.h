@@ -7,6 +7,12 @@
 
 class Tag;
 
+class wxKeyEvent;
+
+// Whether `event` is a key that opens a context menu from the keyboard: the
+// menu key, or Shift+F10.
+bool IsMenuKey(const wxKeyEvent& event);
+
 class TagContextMenu : public DismissibleMenu
 {
 public:

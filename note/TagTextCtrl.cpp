@@ -10,6 +10,7 @@
 #include "app/ids.h"
 #include "note/OpenUri.h"
 #include "note/Tag.h"
+#include "note/TagContextMenu.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -100,9 +101,8 @@ void TagTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
     // The menu key opens the note's menu (not GTK's own of the text), at
     // the top of the note's strip.
-    const int key = event.GetKeyCode();
-    if (key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT)) {
-        _tag->PopupContextMenu(_tag->GetPartRect(Tag::Part::Strip).GetTopLeft());
+    if (IsMenuKey(event)) {
+        _tag->OnKeyDown(event);
         return;
     }
     event.Skip();
@@ -138,9 +138,8 @@ void TagTextCtrl::OnUrl(wxTextUrlEvent& event)
     }
 }
 
+// The note adds them to the text, which this control holds while it exists.
 void TagTextCtrl::OnDropFiles(wxDropFilesEvent& event)
 {
-    const wxString* files = event.GetFiles();
-    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
-        AppendText("file:" + files[i] + "\n");
+    _tag->OnDropFiles(event);
 }

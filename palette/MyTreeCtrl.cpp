@@ -258,7 +258,7 @@ void MyTreeCtrl::OnKeyDown(wxKeyEvent& event)
     const wxTreeItemId item = GetFocusedItem();
     Tag* tag = item.IsOk() ? GetTag(item) : nullptr;
     const int key = event.GetKeyCode();
-    const bool menuKey = key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    const bool menuKey = IsMenuKey(event);
     if (!IsAlive(tag) || !(key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_SPACE ||
                            key == WXK_DELETE || menuKey)) {
         event.Skip();
