@@ -4,7 +4,6 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -12,7 +11,6 @@
 #include "note/ButtonPanel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
-#include "res/Images.h"
 #include "tests/NoteFixture.h"
 
 using wxtest::Pump;
@@ -52,33 +50,6 @@ protected:
         const wxPoint grab = CentreOf(tag, Tag::Part::Strip);
         const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
         Drag(grab, grab + (target - centre));
-    }
-
-    // Whether the fold button shows, on the screen, the image of an area
-    // that holds notes rather than that of an empty one: judged on the
-    // pixels where the two images differ.
-    static bool ShowsFullImage(Tag* tag)
-    {
-        const wxRect r = PartOnScreen(tag, Tag::Part::Fold);
-        const wxImage shown = wxtest::ScreenImage(r);
-        const wxImage full = LoadImageBitmap("btn_resize_full").ConvertToImage();
-        const wxImage empty = LoadImageBitmap("btn_resize").ConvertToImage();
-        const wxPoint at((r.width - full.GetWidth()) / 2, (r.height - full.GetHeight()) / 2);
-        int likeFull = 0, likeEmpty = 0;
-        auto same = [](const wxImage& a, int ax, int ay, const wxImage& b, int bx, int by) {
-            return a.GetRed(ax, ay) == b.GetRed(bx, by) &&
-                   a.GetGreen(ax, ay) == b.GetGreen(bx, by) &&
-                   a.GetBlue(ax, ay) == b.GetBlue(bx, by);
-        };
-        for (int y = 0; y < full.GetHeight(); ++y)
-            for (int x = 0; x < full.GetWidth(); ++x) {
-                if (full.IsTransparent(x, y) || empty.IsTransparent(x, y) ||
-                    same(full, x, y, empty, x, y))
-                    continue;
-                likeFull += same(shown, at.x + x, at.y + y, full, x, y);
-                likeEmpty += same(shown, at.x + x, at.y + y, empty, x, y);
-            }
-        return likeFull > likeEmpty;
     }
 };
 
@@ -124,7 +95,8 @@ TEST_F(Nesting, DropOnAnOpenAreaNestsAtTheDropPlaceAndTheHolderFlashes)
     EXPECT_EQ(note->GetScreenPosition(), dropped);
     EXPECT_TRUE(WaitFor([&] { return RealPosition(note) == dropped; }));
     EXPECT_EQ(note->GetLevel(), 1);
-    EXPECT_TRUE(ShowsFullImage(holder));
+    EXPECT_TRUE(wxtest::ComesToShowImage(PartOnScreen(holder, Tag::Part::Fold), "btn_resize_full",
+                                         holder->GetContentScaleFactor()));
     EXPECT_TRUE(WaitFor([&] { return StripIsFlashing(holder); }));
     Pump();
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 1);
@@ -246,7 +218,8 @@ TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
     Drag(grab, grab + wxPoint(700, 0));
     EXPECT_EQ(note->GetParent(), nullptr);
     EXPECT_EQ(note->GetScreenPosition(), place + wxPoint(700, 0));
-    EXPECT_FALSE(ShowsFullImage(holder));
+    EXPECT_TRUE(wxtest::ComesToShowImage(PartOnScreen(holder, Tag::Part::Fold), "btn_resize",
+                                         holder->GetContentScaleFactor()));
 }
 
 TEST_F(Nesting, TakeInKeepsTheScreenPlaceAndPushesInFromTheLeftAndTop)

@@ -1,13 +1,12 @@
 #include "tests/NoteFixture.h"
 
+#include <wx/image.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "app/ids.h"
-#include "note/ButtonPanel.h"
 #include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "res/Images.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;
@@ -123,4 +122,42 @@ void wxtest::TurnWheelDown(int clicks)
     const wxString command = wxString::Format("xdotool click --repeat %d 5", clicks);
     ASSERT_EQ(wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE), 0) << "needs xdotool";
     wxtest::PumpFor(200);
+}
+
+namespace {
+bool SameAt(const wxImage& shown, const wxImage& image, int left, int top)
+{
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (shown.GetRed(left + x, top + y) != image.GetRed(x, y) ||
+                shown.GetGreen(left + x, top + y) != image.GetGreen(x, y) ||
+                shown.GetBlue(left + x, top + y) != image.GetBlue(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+testing::AssertionResult wxtest::ShowsImage(const wxRect& where, const char* name, int scale)
+{
+    const wxBitmap drawn = LoadImageBitmap(name, scale);
+    if (!drawn.IsOk())
+        return testing::AssertionFailure() << name << " has no drawing for scale " << scale;
+    const wxImage image = drawn.ConvertToImage();
+    const wxImage shown = wxtest::ScreenImage(where);
+    for (int top = 0; top + image.GetHeight() <= shown.GetHeight(); ++top)
+        for (int left = 0; left + image.GetWidth() <= shown.GetWidth(); ++left)
+            if (SameAt(shown, image, left, top))
+                return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "the button's " << shown.GetWidth() << "x" << shown.GetHeight()
+           << " screen pixels hold no " << name << " drawn " << image.GetWidth() << "x"
+           << image.GetHeight() << " for scale " << scale;
+}
+
+testing::AssertionResult wxtest::ComesToShowImage(const wxRect& where, const char* name, int scale)
+{
+    WaitFor([&] { return bool(ShowsImage(where, name, scale)); }, 3000);
+    return ShowsImage(where, name, scale);
 }

@@ -32,6 +32,12 @@ void CloseAllNotes();
 
 // Whether a note's strip shows the flash colour now.
 bool StripIsFlashing(Tag* tag);
+
+// Whether the X server shows, somewhere in `where` (a button the note
+// draws), the built-in image `name` as drawn for `scale`, in the screen's
+// pixels one for one; the second waits a while for it first.
+testing::AssertionResult ShowsImage(const wxRect& where, const char* name, int scale);
+testing::AssertionResult ComesToShowImage(const wxRect& where, const char* name, int scale);
 } // namespace wxtest
 
 using wxtest::CentreOf;

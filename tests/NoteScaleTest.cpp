@@ -27,46 +27,6 @@ int RequestedScale()
     return scale != nullptr && *scale != '\0' ? std::atoi(scale) : 1;
 }
 
-bool SameAt(const wxImage& shown, const wxImage& image, int left, int top)
-{
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        for (int x = 0; x < image.GetWidth(); ++x) {
-            if (shown.GetRed(left + x, top + y) != image.GetRed(x, y) ||
-                shown.GetGreen(left + x, top + y) != image.GetGreen(x, y) ||
-                shown.GetBlue(left + x, top + y) != image.GetBlue(x, y))
-                return false;
-        }
-    }
-    return true;
-}
-
-// Whether the X server shows, somewhere in `where` (a button the note
-// draws), the image `name` as drawn for `scale`, in the screen's pixels one
-// for one.
-testing::AssertionResult ShowsImage(const wxRect& where, const char* name, int scale)
-{
-    const wxBitmap drawn = LoadImageBitmap(name, scale);
-    if (!drawn.IsOk())
-        return testing::AssertionFailure() << name << " has no drawing for scale " << scale;
-    const wxImage image = drawn.ConvertToImage();
-    const wxImage shown = wxtest::ScreenImage(where);
-    for (int top = 0; top + image.GetHeight() <= shown.GetHeight(); ++top)
-        for (int left = 0; left + image.GetWidth() <= shown.GetWidth(); ++left)
-            if (SameAt(shown, image, left, top))
-                return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "the button's " << shown.GetWidth() << "x" << shown.GetHeight()
-           << " screen pixels hold no " << name << " drawn " << image.GetWidth() << "x"
-           << image.GetHeight() << " for scale " << scale;
-}
-
-// Waits for the button to be painted as checked, then checks.
-testing::AssertionResult ComesToShowImage(const wxRect& where, const char* name, int scale)
-{
-    WaitFor([&] { return bool(ShowsImage(where, name, scale)); }, 3000);
-    return ShowsImage(where, name, scale);
-}
-
 class NoteAtScale : public NoteTest
 {
 protected:
@@ -90,8 +50,8 @@ TEST_F(NoteAtScale, ButtonsShowTheirImagesDrawnForTheScreensScale)
     ASSERT_EQ(tag->GetContentScaleFactor(), scale);
     const wxRect fold = PartOnScreen(tag, Tag::Part::Fold);
     const wxRect hide = PartOnScreen(tag, Tag::Part::Hide);
-    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize", scale));
-    EXPECT_TRUE(ComesToShowImage(hide, "btn_hide", scale));
+    EXPECT_TRUE(wxtest::ComesToShowImage(fold, "btn_resize", scale));
+    EXPECT_TRUE(wxtest::ComesToShowImage(hide, "btn_hide", scale));
 
     // A note taken in turns the fold image red; once it is given back, the
     // plain image returns. Both at the screen's scale.
@@ -99,9 +59,9 @@ TEST_F(NoteAtScale, ButtonsShowTheirImagesDrawnForTheScreensScale)
     Tag* held = ShownNote(wxPoint(40, 460));
     tag->Split(true);
     ASSERT_TRUE(tag->Takein(held, false));
-    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize_full", scale));
+    EXPECT_TRUE(wxtest::ComesToShowImage(fold, "btn_resize_full", scale));
     tag->Discharge(held);
-    EXPECT_TRUE(ComesToShowImage(fold, "btn_resize", scale));
+    EXPECT_TRUE(wxtest::ComesToShowImage(fold, "btn_resize", scale));
 }
 
 TEST_F(NoteAtScale, StripKeepsToTheLogicalSizeOfItsImages)
