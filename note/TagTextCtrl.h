@@ -21,7 +21,6 @@ public:
     TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, int scroll);
     ~TagTextCtrl() override;
 
-    bool IsEditing() const { return !_ended; }
     // How far the text is scrolled down, in pixels.
     int GetScrollOffset() const;
 
