@@ -9,6 +9,7 @@ wxDEFINE_EVENT(wxEVT_MY_TAG_HIDE, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_TAG_REPARENTED, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_TAG_UPDATETEXT, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_FLASH, wxCommandEvent);
+wxDEFINE_EVENT(wxEVT_MY_TAGS_ADDED, wxCommandEvent);
 wxDEFINE_EVENT(wxEVT_MY_NOTICE, wxCommandEvent);
 
 void PostNoteEvent(wxEvtHandler* target, wxEventType type, wxWindow* note)

@@ -4,14 +4,18 @@
 #include <wx/event.h>
 
 // A note event is a wxCommandEvent with window id 0 whose event object is the
-// note concerned. Five types go to the palette (the application's top window);
-// wxEVT_MY_FLASH goes from a note to itself.
+// note concerned. The wxEVT_MY_TAG* types go to the palette (the
+// application's top window); wxEVT_MY_FLASH goes from a note to itself.
 wxDECLARE_EVENT(wxEVT_MY_TAG_ADDED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_DELETED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_HIDE, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_REPARENTED, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_TAG_UPDATETEXT, wxCommandEvent);
 wxDECLARE_EVENT(wxEVT_MY_FLASH, wxCommandEvent);
+// Notes made together (those of the store at start), which posted no
+// wxEVT_MY_TAG_ADDED each: every live note without an item gets one, in the
+// notes' order. No event object.
+wxDECLARE_EVENT(wxEVT_MY_TAGS_ADDED, wxCommandEvent);
 // Something the user should read, which asks nothing: its text is the
 // event's string. Goes to the palette, which shows it.
 wxDECLARE_EVENT(wxEVT_MY_NOTICE, wxCommandEvent);

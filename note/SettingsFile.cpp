@@ -1,5 +1,7 @@
 #include "note/SettingsFile.h"
 
+#include <algorithm>
+
 namespace {
 bool IsBlank(char c)
 {
@@ -19,6 +21,11 @@ std::string Trim(const std::string& s, size_t begin, size_t end)
 SettingsFile SettingsFile::Parse(const std::string& bytes)
 {
     SettingsFile file;
+    // A store of thousands of notes has a line for each of their values:
+    // room for them all at once.
+    const auto lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    file._lines.reserve(lines);
+    file._lineOf.reserve(lines);
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);

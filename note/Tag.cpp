@@ -28,12 +28,13 @@ constexpr int kMinHeight = StoreModel::kMinHeight;
 constexpr int kMinPane = 30;
 constexpr int kMinStrip = 12;
 
-// Where the notes that were never shown wait: one window that is never
-// shown, so that a note without a holder of its own costs no top-level
-// window (the toolkit's costs grow with the number of those). The notes lie
-// in bins of a few dozen, as adding a child costs the toolkit a search of
-// the parent's children. A shelved note keeps its place on the screen
-// itself.
+// Where the notes that were never shown but have to hold or be held keep
+// their windows: one window that is never shown, so that a note without a
+// holder of its own costs no top-level window (the toolkit's costs grow with
+// the number of those). The notes lie in bins of a few dozen, as adding a
+// child costs the toolkit a search of the parent's children. A shelved note
+// keeps its place on the screen itself. The shelf also outlives every note
+// that never got a window, and takes them with it at the program's end.
 class NoteShelf : public wxFrame
 {
 public:
@@ -60,11 +61,18 @@ private:
 
 NoteShelf* theShelf = nullptr;
 
-// Closed with the program's last window, the shelf takes the notes on it.
+// Closed with the program's last window, the shelf takes the notes on it,
+// and those without a window.
 NoteShelf::~NoteShelf()
 {
     if (theShelf == this)
         theShelf = nullptr;
+    std::vector<Tag*> bare;
+    for (Tag* tag : *Tag::GetList())
+        if (!tag->HasWindow())
+            bare.push_back(tag);
+    for (Tag* tag : bare)
+        delete tag;
 }
 
 NoteShelf* Shelf()
@@ -256,6 +264,7 @@ void TagClipPanel::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 TagList Tag::_tagList;
 int Tag::_idGen = 0;
+bool Tag::_addedTogether = false;
 std::function<void()> Tag::_changeListener;
 
 void Tag::SetChangeListener(std::function<void()> listener)
@@ -296,11 +305,12 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
     _tagList.Append(this);
 
     if (inside == Inside::WhenNeeded) {
-        // On the shelf until first shown.
+        // Without a window until first shown: hidden, at its own place.
         _shelved = true;
         _shelfPlace = pos == wxDefaultPosition ? wxPoint(0, 0) : pos;
-        Create(Shelf()->Bin(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
-        Hide();
+        _bareSize = wxSize(kMinWidth, kMinHeight);
+        wxWindowBase::Show(false);
+        Shelf();
     } else {
         // The holder carries the note on the desktop; a parent window given
         // by the creator owns the holder, as it would own a frame.
@@ -308,8 +318,8 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
         _holder = new TagHolder(title, pos, wxSize(400, 400), false);
         if (parent)
             _holder->Reparent(parent);
-        Create(_holder, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
-        Hide();
+        wxWindowBase::Show(false);
+        _makeWindow(_holder);
         _holder->Adopt(this);
     }
     // What the windows of a note tell their parents ends at the note: a
@@ -331,7 +341,36 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
         SetNoteSize(wxSize(400, kNewUpperPane + 2 * kBorder));
     }
 
-    // Assistive technology finds the strip's buttons as buttons of their own.
+    if (!_addedTogether)
+        PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
+    UpdateAccessibleName();
+    if (HasWindow())
+        _windowMade();
+    _changed();
+}
+
+void Tag::_makeWindow(wxWindow* parent)
+{
+    // Made hidden when the note is hidden, at the size it kept.
+    Create(parent, wxID_ANY, wxPoint(0, 0), _bareSize, wxNO_BORDER);
+}
+
+void Tag::_needWindow()
+{
+    if (HasWindow())
+        return;
+    _makeWindow(Shelf()->Bin());
+    _windowMade();
+}
+
+void Tag::_windowMade()
+{
+    _bareSize = wxDefaultSize;
+    // The toolkit decides whether a window can take the keyboard when it is
+    // made (a hidden one cannot); the note always can.
+    SetCanFocus(true);
+    // Assistive technology finds the strip's buttons as buttons of their own
+    // (asked before anything makes the note's accessible object).
     const auto button = [this](const wxString& name, Part part, void (Tag::*click)()) {
         wxWeakRef<Tag> self(this);
         return DrawnButton{
@@ -347,10 +386,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
     };
     SetDrawnButtons(this, {button(Labels::kFoldTooltip, Part::Fold, &Tag::OnButtonResize),
                            button(Labels::kHideTooltip, Part::Hide, &Tag::OnButtonHide)});
-
-    PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
-    UpdateAccessibleName();
-    _changed();
+    SetAccessibleName(this, _accessibleName);
 }
 
 void Tag::UpdateAccessibleName()
@@ -430,6 +466,8 @@ int Tag::GetLineHeight() const
 
 bool Tag::Show(bool show)
 {
+    if (!show && !HasWindow())
+        return false;
     if (show) {
         if (_shelved)
             DetachToDesktop(_shelfPlace);
@@ -459,8 +497,24 @@ bool Tag::Show(bool show)
     return changed;
 }
 
+void Tag::SetCanFocus(bool)
+{
+    // The note takes the keyboard for its menu keys, also when it has a
+    // window inside it (its take-in area), which would make the toolkit
+    // pass the keyboard on to that.
+    wxPanel::SetCanFocus(true);
+}
+
+void Tag::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    if (HasWindow())
+        wxPanel::Refresh(eraseBackground, rect);
+}
+
 void Tag::Raise()
 {
+    if (!HasWindow())
+        return;
     if (_holder)
         _holder->Raise();
     else
@@ -515,6 +569,8 @@ wxPoint Tag::WindowToScreen(const wxWindow* win, const wxPoint& client)
     // A free note's holder knows its own place even while it is hidden;
     // the windows inside it are placed relative to the holder.
     const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(win));
+    if (const auto* note = dynamic_cast<const Tag*>(win); note && !note->HasWindow())
+        return note->_shelfPlace + client;
     if (top && top == theShelf) {
         // On the shelf, a note keeps its own place; the windows inside it
         // lie relative to the note.
@@ -550,6 +606,62 @@ void Tag::DoGetScreenPosition(int* x, int* y) const
         *x = p.x;
     if (y)
         *y = p.y;
+}
+
+void Tag::DoGetSize(int* width, int* height) const
+{
+    if (HasWindow()) {
+        wxPanel::DoGetSize(width, height);
+        return;
+    }
+    if (width)
+        *width = _bareSize.x;
+    if (height)
+        *height = _bareSize.y;
+}
+
+void Tag::DoGetClientSize(int* width, int* height) const
+{
+    // The note has no border of the toolkit's.
+    if (HasWindow())
+        wxPanel::DoGetClientSize(width, height);
+    else
+        DoGetSize(width, height);
+}
+
+void Tag::DoGetPosition(int* x, int* y) const
+{
+    if (HasWindow()) {
+        wxPanel::DoGetPosition(x, y);
+        return;
+    }
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+}
+
+void Tag::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    if (HasWindow()) {
+        wxPanel::DoSetSize(x, y, width, height, sizeFlags);
+        return;
+    }
+    // A size of -1 keeps what the note has, unless it was asked for.
+    const bool keepAll = !(sizeFlags & wxSIZE_ALLOW_MINUS_ONE);
+    if (width >= 0 || !keepAll)
+        _bareSize.x = std::max(width, 0);
+    if (height >= 0 || !keepAll)
+        _bareSize.y = std::max(height, 0);
+    // Not yet laid out: that comes with the window.
+}
+
+void Tag::DoSetClientSize(int width, int height)
+{
+    if (HasWindow())
+        wxPanel::DoSetClientSize(width, height);
+    else
+        DoSetSize(wxDefaultCoord, wxDefaultCoord, width, height, wxSIZE_USE_EXISTING);
 }
 
 void Tag::DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH)
@@ -602,7 +714,12 @@ void Tag::AttachToArea(TagClipPanel* area, const wxPoint& screenPos)
 {
     TagHolder* oldHolder = _holder;
     const wxSize size = GetSize();
-    Reparent(area);
+    if (HasWindow()) {
+        Reparent(area);
+    } else {
+        _makeWindow(area);
+        _windowMade();
+    }
     _holder = nullptr;
     _shelved = false;
     const wxPoint p = ScreenToWindow(area, screenPos);
@@ -620,6 +737,18 @@ void Tag::DetachToDesktop(const wxPoint& screenPos)
     const wxSize size = GetSize();
     auto* holder = new TagHolder(wxEmptyString, screenPos, size, _stayOnTop);
     holder->SetSizeHints(GetMinSize());
+    if (!HasWindow()) {
+        // A note from the store shown for the first time.
+        _makeWindow(holder);
+        _holder = holder;
+        _shelved = false;
+        _windowMade();
+        holder->Adopt(this);
+        SetAccessibleName(holder, _accessibleName);
+        if (IsShown())
+            holder->ShowInPlace();
+        return;
+    }
     Freeze();
     Reparent(holder);
     _holder = holder;
@@ -650,6 +779,7 @@ int Tag::GetClipHeight() const
 TagClipPanel* Tag::_createClipPanel()
 {
     if (!_clipPanel) {
+        _needWindow();
         _clipPanel = new TagClipPanel(this, this);
         _clipPanel->Hide();
         _layout();

@@ -11,8 +11,10 @@
 //
 // A note is a panel, not a frame, so that it can live in two places: free on
 // the desktop inside an undecorated top-level holder (TagHolder), or nested
-// directly inside another note's take-in area. A note loaded hidden waits on
-// a shelf that is never shown until it first shows, and gets its holder then.
+// directly inside another note's take-in area. A note loaded hidden has no
+// window at all until it first shows (it is its record, its text and its
+// tree item); it gets its holder then. A hidden note that has to hold or be
+// held before that gets its window on a shelf that is never shown.
 // Every position that a note reports or accepts through its own methods is a
 // screen position, in every state.
 #pragma once
@@ -88,7 +90,7 @@ class Tag : public wxPanel, public StoredNote
 {
 public:
     // When a note gets its holder: at once, or when it is first shown (as a
-    // note from the store does: until then it waits on the shelf).
+    // note from the store does: until then it has no window).
     enum class Inside
     {
         Now,
@@ -247,15 +249,35 @@ public:
     // Height of the sash between the upper pane and an open take-in area.
     static constexpr int kSash = 5;
 
+    // Whether the note has its window yet (a note from the store gets it
+    // when first shown, or when it has to hold or be held).
+    bool HasWindow() const { return GetHandle() != nullptr; }
+    // The note can always take the keyboard (its menu keys).
+    void SetCanFocus(bool canFocus) override;
+    // Nothing to paint without a window.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+
 protected:
     void DoGetScreenPosition(int* x, int* y) const override;
     void DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) override;
+    // Without a window the note keeps its size itself.
+    void DoGetSize(int* width, int* height) const override;
+    void DoGetClientSize(int* width, int* height) const override;
+    void DoGetPosition(int* x, int* y) const override;
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
+    void DoSetClientSize(int width, int height) override;
 
 private:
     friend class TagHolder;
     friend class NoteDrag;
     friend class TagTextCtrl;
 
+    // Gives a note without a window its window, inside `parent`; and what
+    // every note's window is given once made.
+    void _makeWindow(wxWindow* parent);
+    void _windowMade();
+    // Makes the window of a note without one on the shelf.
+    void _needWindow();
     void _split(bool open);
     void _openAsStored();
     void _layout();
@@ -322,11 +344,13 @@ private:
     bool _filesAccepted = false;
 
     // The top-level window that carries a free note; null while nested or
-    // on the shelf (a note from the store that was never shown), where the
-    // note keeps its screen place itself.
+    // shelved (a note from the store that was never shown: without a window
+    // or with one on the shelf), where the note keeps its screen place
+    // itself, and without a window its size.
     TagHolder* _holder;
     bool _shelved = false;
     wxPoint _shelfPlace;
+    wxSize _bareSize = wxDefaultSize;
     bool _stayOnTop;
     // Closed and waiting to be destroyed.
     bool _closing = false;
@@ -342,6 +366,9 @@ private:
 
     static TagList _tagList;
     static int _idGen;
+    // Set while the store's notes are made: they tell the palette of
+    // themselves together once made.
+    static bool _addedTogether;
     static std::function<void()> _changeListener;
     static void _changed();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "app/ids.h"
 #include "note/NoteStore.h"
 #include "note/StoreModel.h"
 #include "note/StoreText.h"
@@ -142,15 +143,26 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     const NoteGeometry::Rect desktop =
         StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays);
 
-    // Every note at its stored place first, none shown yet: a hidden note
-    // never goes to the X server...
-    for (size_t i = 0; i < n; ++i) {
-        if (abandon && abandon())
-            return false;
-        Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition, Tag::Inside::WhenNeeded);
-        notes[i] = tag;
-        tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
-                           desktop);
+    // Every note at its stored place first, none shown yet and without a
+    // window: a hidden note never goes to the X server. The palette hears
+    // of them together...
+    {
+        _addedTogether = true;
+        const auto told = [] {
+            _addedTogether = false;
+            PostNoteEventToTop(wxEVT_MY_TAGS_ADDED, nullptr);
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (abandon && abandon()) {
+                told();
+                return false;
+            }
+            Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition, Tag::Inside::WhenNeeded);
+            notes[i] = tag;
+            tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
+                               desktop);
+        }
+        told();
     }
     if (abandon && abandon())
         return false;

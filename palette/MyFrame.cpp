@@ -36,6 +36,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_CLOSE(MyFrame::OnClose)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_HIDE, MyFrame::OnTagHide)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_ADDED, MyFrame::OnTagAdded)
+    EVT_COMMAND(wxID_ANY, wxEVT_MY_TAGS_ADDED, MyFrame::OnTagsAdded)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_DELETED, MyFrame::OnTagDeleted)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_REPARENTED, MyFrame::OnTagReparented)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_UPDATETEXT, MyFrame::OnTagUpdateText)
@@ -236,6 +237,12 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
     // Under the root for now, with the image that tells whether it shows; a
     // nested note's own REPARENTED event moves it.
     treeCtrl->AppendNote(treeCtrl->GetRootItem(), tag);
+}
+
+void MyFrame::OnTagsAdded(wxCommandEvent&)
+{
+    const TagList& notes = *Tag::GetList();
+    treeCtrl->AppendMissing(std::vector<Tag*>(notes.begin(), notes.end()));
 }
 
 void MyFrame::OnTagDeleted(wxCommandEvent& event)

@@ -60,6 +60,7 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnTagHide(wxCommandEvent& event);
     void OnTagAdded(wxCommandEvent& event);
+    void OnTagsAdded(wxCommandEvent& event);
     void OnTagDeleted(wxCommandEvent& event);
     void OnTagReparented(wxCommandEvent& event);
     void OnTagUpdateText(wxCommandEvent& event);

@@ -3,6 +3,7 @@
 #include <wx/imaglist.h>
 #include <wx/log.h>
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -80,9 +81,24 @@ wxTreeItemId MyTreeCtrl::GetItem(const Tag* tag) const
 
 wxTreeItemId MyTreeCtrl::GetItem(const wxObject* key) const
 {
-    // Depth first, each item before its children and the children before the
-    // next sibling; the first match wins. The walk keeps its own stack, so
-    // deep nesting and long sibling lists cost no call depth.
+    // The first match wins.
+    wxTreeItemId found;
+    _walk(
+        [&](const wxTreeItemId& item, const MyTreeItemData* data, size_t depth) {
+            if (!data || data->GetKey() != key)
+                return false;
+            Trace("MyTreeCtrl::_getItem - returning child_id");
+            for (size_t i = 1; i < depth; ++i)
+                Trace("MyTreeCtrl::_getItem - returning the_id");
+            found = item;
+            return true;
+        },
+        [] { Trace("MyTreeCtrl::_getItem - returning null_id"); });
+    return found;
+}
+
+void MyTreeCtrl::_walk(const Visit& visit, const std::function<void()>& levelDone) const
+{
     struct Level
     {
         wxTreeItemId parent;
@@ -96,21 +112,29 @@ wxTreeItemId MyTreeCtrl::GetItem(const wxObject* key) const
                                                  : GetFirstChild(level.parent, level.cookie);
         level.started = true;
         if (!child.IsOk()) {
-            Trace("MyTreeCtrl::_getItem - returning null_id");
+            if (levelDone)
+                levelDone();
             levels.pop_back();
             continue;
         }
-        const auto* data = static_cast<MyTreeItemData*>(GetItemData(child));
-        if (data && data->GetKey() == key) {
-            Trace("MyTreeCtrl::_getItem - returning child_id");
-            for (size_t i = 1; i < levels.size(); ++i)
-                Trace("MyTreeCtrl::_getItem - returning the_id");
-            return child;
-        }
+        if (visit(child, static_cast<MyTreeItemData*>(GetItemData(child)), levels.size()))
+            return;
         if (ItemHasChildren(child))
             levels.push_back({child});
     }
-    return wxTreeItemId();
+}
+
+void MyTreeCtrl::AppendMissing(const std::vector<Tag*>& notes)
+{
+    std::unordered_set<const wxObject*> listed;
+    _walk([&](const wxTreeItemId&, const MyTreeItemData* data, size_t) {
+        if (data)
+            listed.insert(data->GetKey());
+        return false;
+    });
+    for (Tag* tag : notes)
+        if (!listed.count(static_cast<const wxObject*>(tag)))
+            AppendNote(GetRootItem(), tag);
 }
 
 wxTreeItemId MyTreeCtrl::AppendNote(const wxTreeItemId& parent, Tag* tag)

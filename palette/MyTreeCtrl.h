@@ -5,6 +5,9 @@
 
 #include <wx/treectrl.h>
 
+#include <functional>
+#include <vector>
+
 class Tag;
 
 // The note that a tree item stands for, or null for the root. The item never
@@ -55,11 +58,21 @@ public:
     // Adds an item for `tag` as the last child of `parent`, with the note's
     // first line and the image for its visibility.
     wxTreeItemId AppendNote(const wxTreeItemId& parent, Tag* tag);
+    // Adds an item under the root for every note of `notes` that has none,
+    // in their order: for notes made together, in one walk of the tree.
+    void AppendMissing(const std::vector<Tag*>& notes);
     // The note of an item, or null.
     Tag* GetTag(const wxTreeItemId& item) const;
 
 private:
     void _create();
+    // Visits every item below the root with its depth (1 under the root),
+    // each before its children and the children before the next sibling,
+    // until `visit` says stop (true); `levelDone` hears of every list of
+    // children walked to its end. Keeps its own stack, so deep nesting
+    // costs no call depth.
+    using Visit = std::function<bool(const wxTreeItemId&, const MyTreeItemData*, size_t depth)>;
+    void _walk(const Visit& visit, const std::function<void()>& levelDone = {}) const;
     // Shows the note of `item` and every note that holds it, raises them and
     // opens the take-in areas on the way up.
     void _bringForward(wxTreeItemId item);

@@ -21,6 +21,7 @@
 #include "app/StoreSaver.h"
 #include "app/ids.h"
 #include "note/NoteStore.h"
+#include "note/StoreModel.h"
 #include "note/Tag.h"
 #include "note/TagTextCtrl.h"
 #include "palette/MyFrame.h"
@@ -160,6 +161,44 @@ TEST_F(PaletteTest, ImagesFollowHidingAndShowing)
     Settle();
     EXPECT_TRUE(b->IsShown());
     EXPECT_EQ(Shape(), "A B");
+}
+
+// The notes of a store come into the tree together once made: in the
+// store's order after the notes already there, nested as stored (also in a
+// holder stored after the note it holds). A hidden note that neither holds
+// nor is held has no window; shown from the tree, it gets one.
+TEST_F(PaletteTest, StoredNotesComeIntoTheTreeNestedAsStored)
+{
+    Note("before", wxPoint(100, 600));
+    const auto record = [](int x, bool show, int parent) {
+        NoteRecord r;
+        r.x = x;
+        r.y = 100;
+        r.w = 200;
+        r.h = 150;
+        r.clipHeight = 100;
+        r.show = show;
+        r.parent = parent;
+        return r;
+    };
+    LoadedStore store;
+    store.notes = {record(700, false, 2), record(300, true, -1), record(1000, false, -1),
+                   record(500, false, 1), record(1200, false, -1)};
+    store.texts = {"A", "B", "C", "D", "E"};
+    ASSERT_TRUE(Tag::LoadTags(store));
+    Settle();
+    EXPECT_EQ(Shape(), "before B[D-] C-[A-] E-");
+    Tag* e = Tag::GetList()->Item(5);
+    ASSERT_EQ(e->GetFirstLine(), "E");
+    EXPECT_FALSE(e->HasWindow());
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_TRUE(Tag::GetList()->Item(i)->HasWindow()) << i;
+
+    Click(LabelOf(e));
+    EXPECT_TRUE(WaitFor([&] { return e->IsShownOnScreen(); }));
+    EXPECT_TRUE(e->HasWindow());
+    EXPECT_EQ(e->GetNoteScreenRect(), wxRect(1200, 100, 200, 150));
+    EXPECT_EQ(Shape(), "before B[D-] C-[A-] E");
 }
 
 TEST_F(PaletteTest, ClickOnAHiddenNestedNoteBringsItAndItsHoldersForward)

@@ -3,6 +3,7 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/uiaction.h>
 
 #include <cstring>
 #include <fstream>
@@ -221,6 +222,7 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
         return dynamic_cast<TagHolder*>(wxGetTopLevelParent(tag)) != nullptr;
     };
     EXPECT_FALSE(hasHolder(alone));
+    EXPECT_FALSE(alone->HasWindow());
     EXPECT_EQ(AreaOf(alone), nullptr);
     EXPECT_FALSE(alone->IsShown());
     EXPECT_EQ(alone->GetFirstLine(), wxString::FromUTF8(kJapaneseNote));
@@ -241,7 +243,8 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
     EXPECT_EQ(ReadBytes("Tag2.txt"), std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
     EXPECT_EQ(AreaOf(alone), nullptr);
 
-    for (Tag* tag : {alone, holder}) {
+    EXPECT_FALSE(alone->HasWindow());
+    for (Tag* tag : {holder, alone}) {
         tag->Show(true);
         EXPECT_TRUE(hasHolder(tag));
         ASSERT_NE(AreaOf(tag), nullptr);
@@ -262,6 +265,21 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
         shown[shown.find(key) + std::strlen(key)] = '1';
     Save();
     EXPECT_EQ(ReadBytes("settings.txt"), shown);
+
+    // Its window, made hidden and holding a take-in area, takes the
+    // keyboard: the menu key opens its menu. (A note shown does not take
+    // the keyboard itself: a click on its strip activates it.)
+    auto* top = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(alone));
+    wxtest::Click(wxtest::CentreOf(alone, Tag::Part::Strip));
+    WaitFor([&] { return top->IsActive(); }, 2000);
+    alone->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == alone; }));
+    {
+        wxtest::MenuChooser chooser(1, alone);
+        wxUIActionSimulator().Char(WXK_MENU);
+        EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
+        EXPECT_TRUE(WaitFor([&] { return alone->IsStayOnTop(); }));
+    }
 }
 
 TEST_F(StoreTest, BadStoreGivesSafeNotes)
