@@ -989,7 +989,13 @@ bool Tag::IsinClipPanel(const wxRect& r) const
         return false;
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
     const wxRect part = GetPartRect(Part::Area);
-    const wxRect area(WindowToScreen(this, part.GetPosition()), part.GetSize());
+    wxRect area(WindowToScreen(this, part.GetPosition()), part.GetSize());
+    // Only what shows of the area takes notes in: a held note's area ends
+    // where the areas that hold it end.
+    for (const Tag* up = _parent; up && !area.IsEmpty(); up = up->_parent) {
+        const wxRect outer = up->GetPartRect(Part::Area);
+        area.Intersect(wxRect(WindowToScreen(up, outer.GetPosition()), outer.GetSize()));
+    }
     return area.Contains(centre);
 }
 

@@ -197,6 +197,40 @@ TEST_F(Nesting, HitTestTakesTheFirstPixelAndMissesOnePast)
     EXPECT_FALSE(holder->IsinClipPanel(at(area.x + 5, area.y + 5)));
 }
 
+// A held note's area takes notes in only where it shows: not where it
+// reaches past the edge of the area that holds it.
+TEST_F(Nesting, AnAreaTakesInOnlyWhereItShows)
+{
+    Tag* outer = Holder(wxPoint(100, 100), wxSize(500, 500));
+    Tag* inner = Holder(wxPoint(800, 100), wxSize(400, 400));
+    const wxRect outerArea = AreaOnScreen(outer);
+    inner->MoveTo(outerArea.GetPosition() + wxPoint(200, outerArea.height - 250));
+    ASSERT_TRUE(outer->Takein(inner));
+    Pump();
+    const wxRect innerArea = AreaOnScreen(inner);
+    ASSERT_LT(innerArea.y, outerArea.GetBottom());
+    ASSERT_GT(innerArea.GetBottom(), outerArea.GetBottom());
+    ASSERT_GT(innerArea.GetRight(), outerArea.GetRight());
+    auto at = [](int cx, int cy) { return wxRect(cx - 5, cy - 5, 10, 10); };
+    struct Case
+    {
+        int cx, cy;
+        bool hit;
+    } cases[] = {
+        {innerArea.x + 5, innerArea.y + 5, true},
+        {innerArea.x + 5, outerArea.GetBottom(), true},
+        {innerArea.x + 5, outerArea.GetBottom() + 1, false},
+        {outerArea.GetRight(), innerArea.y + 5, true},
+        {outerArea.GetRight() + 1, innerArea.y + 5, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inner->IsinClipPanel(at(c.cx, c.cy)), c.hit) << c.cx << "," << c.cy;
+    // Dropped there, a note stays free.
+    Tag* note = Small(wxPoint(1000, 700));
+    DragCentreTo(note, wxPoint(innerArea.x + 20, outerArea.GetBottom() + 20));
+    EXPECT_TRUE(note->IsFree());
+}
+
 TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
 {
     Tag* holder = Holder(wxPoint(100, 100));
@@ -360,10 +394,13 @@ TEST_F(Nesting, AWheelNotchScrollsTheAreaByAboutALine)
     wxtest::TurnWheelDown(2);
     const int line = holder->GetLineHeight();
     int x = 0, y = 0;
-    ASSERT_TRUE(WaitFor([&] {
+    // The two notches may come one by one.
+    WaitFor([&] {
         area->GetViewStart(&x, &y);
-        return y > 0;
-    }));
+        return y >= 2 * line - 2;
+    });
+    Pump();
+    area->GetViewStart(&x, &y);
     EXPECT_NEAR(y, 2 * line, 2) << "a line is " << line << " px";
     EXPECT_EQ(x, 0);
 }
