@@ -321,6 +321,7 @@ LoadedStore NoteStore::Load()
     out.notes = StoreModel::ReadNotes(_settings, count);
 
     out.texts.reserve(count.indices.size());
+    out.textBytes.resize(count.indices.size());
     for (const int index : count.indices) {
         const std::string name = StoreModel::TextFileName(index);
         const std::string path = PathOf(name);
@@ -353,7 +354,10 @@ LoadedStore NoteStore::Load()
                 Remember(name, nullptr);
             continue;
         }
-        Remember(name, std::make_shared<const std::string>(std::move(bytes)));
+        auto kept = std::make_shared<const std::string>(std::move(bytes));
+        if (StoreText::IsOwnForm(*kept, source))
+            out.textBytes[out.texts.size() - 1] = kept;
+        Remember(name, std::move(kept));
     }
     return out;
 }
@@ -378,21 +382,31 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         return true;
 
     const std::string settingsName = StoreModel::kSettingsName;
-    // Only the palette's entries change when the notes are as the folder
-    // has them: the settings' lines (thousands of them) are taken, not
-    // copied, and given back if the save fails.
-    SettingsFile settings = notesHeld ? std::move(_settings) : _settings;
+    // The settings' lines (thousands of them) are taken, not copied. A save
+    // that fails leaves them as they were: given back when only the
+    // palette's entries changed, else read again from the bytes the program
+    // last read or wrote (the lines it holds are those bytes).
+    SettingsFile settings = std::move(_settings);
     struct GiveBack
     {
+        NoteStore& store;
         SettingsFile& from;
-        SettingsFile& to;
-        bool active;
+        bool asTheyWere;
+        bool active = true;
         ~GiveBack()
         {
-            if (active)
-                to = std::move(from);
+            if (!active)
+                return;
+            if (asTheyWere) {
+                store._settings = std::move(from);
+                return;
+            }
+            const auto known = store._known.find(StoreModel::kSettingsName);
+            store._settings = known != store._known.end() && known->second.bytes
+                                  ? SettingsFile::Parse(*known->second.bytes)
+                                  : SettingsFile();
         }
-    } giveBack{settings, _settings, notesHeld};
+    } giveBack{*this, settings, notesHeld};
     const StoreFile::Identity settingsNow = StoreFile::Identify(PathOf(settingsName));
     if (settingsNow.exists && !IsKnown(settingsName, settingsNow)) {
         // Changed behind the program's back: its lines are kept, and the
@@ -402,6 +416,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
             StoreFile::ReadResult::Ok)
             settings = SettingsFile::Parse(bytes);
         notesHeld = false;
+        giveBack.asTheyWere = false;
     }
     if (snapshot.hasPalette)
         StoreModel::WritePalette(settings, snapshot.palette);

@@ -70,6 +70,9 @@ struct LoadedStore
     PaletteRecord palette;
     std::vector<NoteRecord> notes;
     std::vector<wxString> texts;
+    // The bytes of each text file where they are what the program writes
+    // for its text (null elsewhere): the first save need not encode them.
+    std::vector<std::shared_ptr<const std::string>> textBytes;
     std::vector<StoreProblem> problems;
 };
 

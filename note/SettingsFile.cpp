@@ -68,12 +68,17 @@ bool SettingsFile::Get(const std::string& key, std::string* value) const
 
 void SettingsFile::Set(const std::string& key, const std::string& value)
 {
-    Line line{key + "=" + value, key, value};
     const auto found = _lineOf.find(key);
     if (found != _lineOf.end()) {
-        _lines[found->second] = std::move(line);
+        // A line that says so already stays as it is (a store of thousands
+        // of notes sets every entry at each save).
+        Line& line = _lines[found->second];
+        if (line.value == value && line.text.size() == key.size() + 1 + value.size())
+            return;
+        line = Line{key + "=" + value, key, value};
         return;
     }
+    Line line{key + "=" + value, key, value};
     // Only lines that are not entries follow the insertion point, so no
     // entry's line number changes.
     const size_t at = _afterLastEntry;

@@ -110,3 +110,16 @@ std::string StoreText::Encode(const wxString& text)
     const wxScopedCharBuffer utf8 = crlf.utf8_str();
     return std::string(utf8.data(), utf8.length());
 }
+
+bool StoreText::IsOwnForm(const std::string& bytes, Source source)
+{
+    // Decoding joins CR LF into a line break and encoding splits it again;
+    // a line break alone would come back as CR LF, and CR CR LF as CR LF
+    // (encoding joins the CR LF that decoding left).
+    if (source != Source::Utf8)
+        return false;
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        if (at == 0 || bytes[at - 1] != '\r' || (at >= 2 && bytes[at - 2] == '\r'))
+            return false;
+    return true;
+}

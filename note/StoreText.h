@@ -25,4 +25,7 @@ public:
                            bool cutShort = false);
     // The file's bytes for a text.
     static std::string Encode(const wxString& text);
+    // Whether `bytes`, decoded from `source` in whole, are what Encode
+    // writes for their text: UTF-8 with every line ended by CR LF.
+    static bool IsOwnForm(const std::string& bytes, Source source);
 };

@@ -161,6 +161,9 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
             notes[i] = tag;
             tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
                                desktop);
+            // A text file already in the program's form is the text's bytes.
+            if (i < store.textBytes.size() && store.textBytes[i])
+                tag->_encodedText = store.textBytes[i];
         }
         told();
     }

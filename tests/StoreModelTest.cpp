@@ -368,6 +368,8 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
         {"a\r\nb\r\n", "a\nb\n", StoreText::Source::Utf8, false},
         {"a\nb", "a\nb", StoreText::Source::Utf8, false},
         {"a\rb", "a\rb", StoreText::Source::Utf8, false},
+        {"a\r\r\nb\r", "a\r\nb\r", StoreText::Source::Utf8, false},
+        {"\r\n\n", "\n\n", StoreText::Source::Utf8, false},
         {std::string(kJapaneseNote) + "\r\nx", wxString::FromUTF8(kJapaneseNote) + "\nx",
          StoreText::Source::Utf8, false},
         {kShiftJisNote + "\r\n" + kShiftJisNote,
@@ -390,8 +392,15 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
     };
     for (const Case& c : cases) {
         StoreText::Source source;
-        EXPECT_EQ(StoreText::Decode(c.bytes, &source, c.cutShort), c.text) << c.bytes;
+        const wxString text = StoreText::Decode(c.bytes, &source, c.cutShort);
+        EXPECT_EQ(text, c.text) << c.bytes;
         EXPECT_EQ(source, c.source) << c.bytes;
+        // A file said to be in the program's own form is written back byte
+        // for byte, and only such a file.
+        if (!c.cutShort) {
+            EXPECT_EQ(StoreText::IsOwnForm(c.bytes, source), StoreText::Encode(text) == c.bytes)
+                << c.bytes;
+        }
     }
     EXPECT_EQ(StoreText::Encode(wxString::FromUTF8(kJapaneseNote) + "\n\nb\n"),
               std::string(kJapaneseNote) + "\r\n\r\nb\r\n");
@@ -632,6 +641,45 @@ TEST(NoteStoreTest, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewStore)
             EXPECT_EQ(name.find(".mokurenp"), std::string::npos) << name;
         EXPECT_FALSE(StoreFile::Identify(folder.File("Tag49.txt")).exists && isNew);
     }
+}
+
+// A save that fails leaves the settings' lines as the file has them: what
+// it would have written does not come back with a later save. (A folder
+// that cannot be written holds only for a user other than root: a child
+// process takes the identity of "nobody" in a folder that belongs to it.)
+TEST(NoteStoreTest, AFailedSaveLeavesTheSettingsAsTheFileHasThem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder folder;
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chown(folder.Path().c_str(), nobody, nobody), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            _exit(10);
+        NoteStore store(folder.Path());
+        if (!store.Save(NumberedStore(2)))
+            _exit(11);
+        chmod(folder.Path().c_str(), 0500);
+        std::string error;
+        if (store.Save(NumberedStore(3), &error) || error.empty())
+            _exit(12);
+        chmod(folder.Path().c_str(), 0700);
+        StoreSnapshot one = NumberedStore(1);
+        one.notes[0].x = 77;
+        _exit(store.Save(one) ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string settings = ReadBytes(folder.File("settings.txt"));
+    EXPECT_NE(settings.find("Tag0.x=77\r\n"), std::string::npos) << settings;
+    // The second note's entries were in the file and stay; the third's
+    // never were.
+    EXPECT_NE(settings.find("Tag1.x="), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("Tag2."), std::string::npos) << settings;
 }
 
 TEST(NoteStoreTest, BrokenJournalsAndLeftoversAreDropped)
