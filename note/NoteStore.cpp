@@ -338,7 +338,8 @@ LoadedStore NoteStore::Load()
         const bool cut = result == StoreFile::ReadResult::TooLarge;
         StoreText::Source source;
         out.texts.push_back(StoreText::Decode(bytes, &source, cut));
-        if (StoreFile::Identify(path).symlink)
+        const StoreFile::Identity identity = StoreFile::Identify(path);
+        if (identity.symlink)
             out.problems.push_back({StoreProblem::Kind::Symlink, name, {}, {}});
         if (cut || source == StoreText::Source::Undecodable) {
             // The next save rewrites the file from the note; the original
@@ -357,7 +358,7 @@ LoadedStore NoteStore::Load()
         auto kept = std::make_shared<const std::string>(std::move(bytes));
         if (StoreText::IsOwnForm(*kept, source))
             out.textBytes[out.texts.size() - 1] = kept;
-        Remember(name, std::move(kept));
+        _known[name] = Known{identity, std::move(kept)};
     }
     return out;
 }

@@ -8,15 +8,30 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& s, size_t begin, size_t end)
+// [begin, end) of `s` without the blanks at either end.
+void Trim(const std::string& s, size_t* begin, size_t* end)
 {
-    while (begin < end && IsBlank(s[begin]))
-        ++begin;
-    while (end > begin && IsBlank(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
+    while (*begin < *end && IsBlank(s[*begin]))
+        ++*begin;
+    while (*end > *begin && IsBlank(s[*end - 1]))
+        --*end;
 }
 } // namespace
+
+SettingsFile::Line SettingsFile::Line::Entry(const std::string& key, const std::string& value)
+{
+    Line line;
+    line.text = key + "=" + value;
+    line.keyLength = static_cast<unsigned>(key.size());
+    line.valueBegin = static_cast<unsigned>(key.size() + 1);
+    line.valueLength = static_cast<unsigned>(value.size());
+    return line;
+}
+
+bool SettingsFile::Line::Says(const std::string& value) const
+{
+    return text.compare(valueBegin, valueLength, value) == 0;
+}
 
 SettingsFile SettingsFile::Parse(const std::string& bytes)
 {
@@ -44,11 +59,16 @@ SettingsFile SettingsFile::Parse(const std::string& bytes)
         const bool comment = first < t.size() && (t[first] == '#' || t[first] == ';');
         const bool group = first < t.size() && t[first] == '[';
         if (!comment && !group && eq != std::string::npos) {
-            line.key = Trim(t, first, eq);
-            line.value = Trim(t, eq + 1, t.size());
+            size_t keyBegin = first, keyEnd = eq, valueBegin = eq + 1, valueEnd = t.size();
+            Trim(t, &keyBegin, &keyEnd);
+            Trim(t, &valueBegin, &valueEnd);
+            line.keyBegin = static_cast<unsigned>(keyBegin);
+            line.keyLength = static_cast<unsigned>(keyEnd - keyBegin);
+            line.valueBegin = static_cast<unsigned>(valueBegin);
+            line.valueLength = static_cast<unsigned>(valueEnd - valueBegin);
         }
-        if (!line.key.empty()) {
-            file._lineOf[line.key] = file._lines.size();
+        if (line.IsEntry()) {
+            file._lineOf[line.Key()] = file._lines.size();
             file._afterLastEntry = file._lines.size() + 1;
         }
         file._lines.push_back(std::move(line));
@@ -62,7 +82,8 @@ bool SettingsFile::Get(const std::string& key, std::string* value) const
     const auto found = _lineOf.find(key);
     if (found == _lineOf.end())
         return false;
-    *value = _lines[found->second].value;
+    const Line& line = _lines[found->second];
+    *value = line.text.substr(line.valueBegin, line.valueLength);
     return true;
 }
 
@@ -73,12 +94,12 @@ void SettingsFile::Set(const std::string& key, const std::string& value)
         // A line that says so already stays as it is (a store of thousands
         // of notes sets every entry at each save).
         Line& line = _lines[found->second];
-        if (line.value == value && line.text.size() == key.size() + 1 + value.size())
+        if (line.Says(value) && line.text.size() == key.size() + 1 + value.size())
             return;
-        line = Line{key + "=" + value, key, value};
+        line = Line::Entry(key, value);
         return;
     }
-    Line line{key + "=" + value, key, value};
+    Line line = Line::Entry(key, value);
     // Only lines that are not entries follow the insertion point, so no
     // entry's line number changes.
     const size_t at = _afterLastEntry;
@@ -87,13 +108,11 @@ void SettingsFile::Set(const std::string& key, const std::string& value)
     _afterLastEntry = at + 1;
 }
 
-std::vector<std::string> SettingsFile::Keys() const
+void SettingsFile::ForEachKey(const std::function<void(std::string_view key)>& visit) const
 {
-    std::vector<std::string> keys;
     for (const Line& line : _lines)
-        if (!line.key.empty())
-            keys.push_back(line.key);
-    return keys;
+        if (line.IsEntry())
+            visit(std::string_view(line.text).substr(line.keyBegin, line.keyLength));
 }
 
 std::string SettingsFile::Bytes() const

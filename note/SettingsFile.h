@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,18 +30,26 @@ public:
     void Set(const std::string& key, const std::string& value);
 
     // Every key that some line sets, in the order of the lines.
-    std::vector<std::string> Keys() const;
+    void ForEachKey(const std::function<void(std::string_view key)>& visit) const;
 
     // The whole file, every line ending in CR LF.
     std::string Bytes() const;
 
 private:
+    // A line, and where its key and value lie in it, trimmed (a store of
+    // thousands of notes has a line for each of their values: one string
+    // a line).
     struct Line
     {
         std::string text;
-        // Empty for a line that is not an entry.
-        std::string key;
-        std::string value;
+        // keyLength 0 for a line that is not an entry.
+        unsigned keyBegin = 0, keyLength = 0;
+        unsigned valueBegin = 0, valueLength = 0;
+
+        static Line Entry(const std::string& key, const std::string& value);
+        std::string Key() const { return text.substr(keyBegin, keyLength); }
+        bool IsEntry() const { return keyLength > 0; }
+        bool Says(const std::string& value) const;
     };
 
     std::vector<Line> _lines;

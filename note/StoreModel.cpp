@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -40,22 +40,30 @@ void WriteInt(SettingsFile& settings, const std::string& key, int value)
     settings.Set(key, std::to_string(value));
 }
 
-// The index of a note entry's key ("Tag12.x" gives 12), or -1.
-int NoteEntryIndex(const std::string& key)
+// The index of a note entry's key ("Tag12.x" gives 12), or -1: the index
+// written as the program writes it (no sign, no leading zero).
+int NoteEntryIndex(std::string_view key)
 {
-    if (key.compare(0, 3, "Tag") != 0)
+    if (key.substr(0, 3) != "Tag")
         return -1;
     const size_t dot = key.find('.', 3);
-    if (dot == std::string::npos)
+    if (dot == std::string_view::npos)
         return -1;
-    int index = -1;
-    if (!StoreModel::ParseInt(key.substr(3, dot - 3), &index) || index < 0 ||
-        std::to_string(index) != key.substr(3, dot - 3))
+    const std::string_view digits = key.substr(3, dot - 3);
+    if (digits.empty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == '0'))
         return -1;
-    const std::string suffix = key.substr(dot);
+    long long index = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        index = index * 10 + (c - '0');
+    }
+    if (index > INT_MAX)
+        return -1;
+    const std::string_view suffix = key.substr(dot);
     for (const char* known : kNoteSuffixes)
         if (suffix == known)
-            return index;
+            return static_cast<int>(index);
     return -1;
 }
 
@@ -151,13 +159,16 @@ void StoreModel::WritePalette(SettingsFile& config, const PaletteRecord& p)
 
 NoteCount StoreModel::CountNotes(const SettingsFile& config, const std::vector<int>& textIndices)
 {
-    std::set<int> present;
+    std::vector<int> present;
     for (int i : textIndices)
         if (i >= 0)
-            present.insert(i);
-    for (const std::string& key : config.Keys())
+            present.push_back(i);
+    config.ForEachKey([&present](std::string_view key) {
         if (const int i = NoteEntryIndex(key); i >= 0)
-            present.insert(i);
+            present.push_back(i);
+    });
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
 
     NoteCount count;
     const int stored = ReadInt(config, Key::kCount, -1);

@@ -261,7 +261,12 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
         {"TagCount=2x\nTag0.x=1\nTag5.y=2", {3}, {0, 3, 5}, true, -1},
         {"Tag4.parent=0", {}, {4}, true, -1},
         {"TagCount=-2", {7}, {7}, true, -1},
-        {"Tag.x=1\nTag01.x=1\nTag-1.x=1\nTag2.unknown=1\nTagX=1", {}, {}, false, -1},
+        {"Tag.x=1\nTag01.x=1\nTag-1.x=1\nTag+1.x=1\nTag1 .x=1\nTag2147483648.x=1\n"
+         "Tag2.unknown=1\nTagX=1",
+         {},
+         {},
+         false,
+         -1},
     };
     for (const Case& c : cases) {
         const NoteCount count = StoreModel::CountNotes(Settings(c.settings), c.texts);
