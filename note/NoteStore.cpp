@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -320,28 +321,61 @@ LoadedStore NoteStore::Load()
             {StoreProblem::Kind::CountCut, settingsName, {}, std::to_string(count.claimed)});
     out.notes = StoreModel::ReadNotes(_settings, count);
 
-    out.texts.reserve(count.indices.size());
-    out.textBytes.resize(count.indices.size());
-    for (const int index : count.indices) {
-        const std::string name = StoreModel::TextFileName(index);
+    // The texts are read and decoded by two threads once there are many
+    // (each file waits on the kernel, each text on the processor); what is
+    // found is then taken in the notes' order.
+    struct TextRead
+    {
+        StoreFile::ReadResult result = StoreFile::ReadResult::Missing;
+        int error = 0;
+        std::string bytes;
+        wxString text;
+        StoreText::Source source = StoreText::Source::Utf8;
+        StoreFile::Identity identity;
+    };
+    const size_t n = count.indices.size();
+    std::vector<TextRead> reads(n);
+    const auto readTexts = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            TextRead& r = reads[k];
+            const std::string path = PathOf(StoreModel::TextFileName(count.indices[k]));
+            r.result = StoreFile::Read(path, &r.bytes, kMaxTextBytes, &r.error);
+            if (r.result != StoreFile::ReadResult::Ok &&
+                r.result != StoreFile::ReadResult::TooLarge)
+                continue;
+            r.text =
+                StoreText::Decode(r.bytes, &r.source, r.result == StoreFile::ReadResult::TooLarge);
+            r.identity = StoreFile::Identify(path);
+        }
+    };
+    if (n >= kTextsForTwoThreads) {
+        std::thread other(readTexts, n / 2, n);
+        readTexts(0, n / 2);
+        other.join();
+    } else {
+        readTexts(0, n);
+    }
+
+    out.texts.reserve(n);
+    out.textBytes.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        TextRead& r = reads[k];
+        const std::string name = StoreModel::TextFileName(count.indices[k]);
         const std::string path = PathOf(name);
-        const StoreFile::ReadResult result = StoreFile::Read(path, &bytes, kMaxTextBytes, &error);
-        if (result == StoreFile::ReadResult::Missing) {
+        if (r.result == StoreFile::ReadResult::Missing) {
             out.texts.emplace_back();
             continue;
         }
-        if (result == StoreFile::ReadResult::Unreadable) {
-            out.problems.push_back({StoreProblem::Kind::Unreadable, name, {}, Reason(error)});
+        if (r.result == StoreFile::ReadResult::Unreadable) {
+            out.problems.push_back({StoreProblem::Kind::Unreadable, name, {}, Reason(r.error)});
             out.texts.emplace_back();
             continue;
         }
-        const bool cut = result == StoreFile::ReadResult::TooLarge;
-        StoreText::Source source;
-        out.texts.push_back(StoreText::Decode(bytes, &source, cut));
-        const StoreFile::Identity identity = StoreFile::Identify(path);
-        if (identity.symlink)
+        const bool cut = r.result == StoreFile::ReadResult::TooLarge;
+        out.texts.push_back(std::move(r.text));
+        if (r.identity.symlink)
             out.problems.push_back({StoreProblem::Kind::Symlink, name, {}, {}});
-        if (cut || source == StoreText::Source::Undecodable) {
+        if (cut || r.source == StoreText::Source::Undecodable) {
             // The next save rewrites the file from the note; the original
             // stays under another name.
             const std::string backup = StoreFile::KeepBackup(path, &error);
@@ -355,10 +389,10 @@ LoadedStore NoteStore::Load()
                 Remember(name, nullptr);
             continue;
         }
-        auto kept = std::make_shared<const std::string>(std::move(bytes));
-        if (StoreText::IsOwnForm(*kept, source))
-            out.textBytes[out.texts.size() - 1] = kept;
-        _known[name] = Known{identity, std::move(kept)};
+        auto kept = std::make_shared<const std::string>(std::move(r.bytes));
+        if (StoreText::IsOwnForm(*kept, r.source))
+            out.textBytes[k] = kept;
+        _known[name] = Known{r.identity, std::move(kept)};
     }
     return out;
 }

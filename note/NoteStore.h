@@ -81,6 +81,8 @@ class NoteStore
 public:
     // A text larger than this is cut short when loaded.
     static constexpr size_t kMaxTextBytes = 1024 * 1024;
+    // From this many texts on, two threads read and decode them.
+    static constexpr size_t kTextsForTwoThreads = 256;
     // A settings file larger than this is not one the program wrote.
     static constexpr size_t kMaxSettingsBytes = 16 * 1024 * 1024;
     // The journal of a save, and the prefix of every temporary file.

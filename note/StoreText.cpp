@@ -76,7 +76,9 @@ wxString StoreText::Decode(const std::string& whole, Source* source, bool cutSho
     // Strict: an invalid sequence fails the whole text instead of being
     // mapped to private characters.
     if (!DecodeWith(wxMBConvStrictUTF8(), bytes, &text)) {
-        wxCSConv shiftJis(wxFONTENCODING_CP932);
+        // One converter for every text, made once: texts are decoded by
+        // more than one thread at a time (it guards its own state).
+        static const wxCSConv shiftJis(wxFONTENCODING_CP932);
         if (shiftJis.IsOk() && DecodeWith(shiftJis, bytes, &text)) {
             from = Source::ShiftJis;
         } else {

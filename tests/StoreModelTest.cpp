@@ -687,6 +687,50 @@ TEST(NoteStoreTest, AFailedSaveLeavesTheSettingsAsTheFileHasThem)
     EXPECT_EQ(settings.find("Tag2."), std::string::npos) << settings;
 }
 
+// The texts of a large store are read by more than one thread: each still
+// lands on its own note, what is wrong with them is told in the notes'
+// order, and only texts already in the program's form keep their bytes.
+TEST(NoteStoreTest, ManyTextsLandOnTheirNotes)
+{
+    TempFolder folder;
+    const int n = static_cast<int>(NoteStore::kTextsForTwoThreads) + 44;
+    WriteBytes(folder.File("settings.txt"), "TagCount=" + std::to_string(n) + "\r\n");
+    const auto kind = [](int i) {
+        return i % 7 == 3 ? "missing" : i == 20 || i == 250 ? "bad" : i % 5 == 1 ? "sjis" : "own";
+    };
+    for (int i = 0; i < n; ++i) {
+        const std::string number = "K" + std::to_string(i) + "\r\nend";
+        const std::string k = kind(i);
+        if (k == "sjis")
+            WriteBytes(folder.File("Tag" + std::to_string(i) + ".txt"), kShiftJisNote + number);
+        else if (k == "bad")
+            WriteBytes(folder.File("Tag" + std::to_string(i) + ".txt"), "ok\xff\xfe" + number);
+        else if (k == "own")
+            WriteBytes(folder.File("Tag" + std::to_string(i) + ".txt"), number);
+    }
+    NoteStore store(folder.Path());
+    const LoadedStore loaded = store.Load();
+    ASSERT_EQ(loaded.texts.size(), static_cast<size_t>(n));
+    ASSERT_EQ(loaded.textBytes.size(), static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const std::string number = "K" + std::to_string(i) + "\nend";
+        const std::string k = kind(i);
+        const std::string text = Utf8(loaded.texts[i]);
+        if (k == "missing")
+            EXPECT_EQ(text, "") << i;
+        else if (k == "sjis")
+            EXPECT_EQ(text, kJapaneseNote + number) << i;
+        else if (k == "bad")
+            EXPECT_EQ(text, "ok\xef\xbf\xbd" + number) << i;
+        else
+            EXPECT_EQ(text, number) << i;
+        EXPECT_EQ(loaded.textBytes[i] != nullptr, k == "own") << i;
+    }
+    ASSERT_EQ(loaded.problems.size(), 2u);
+    EXPECT_EQ(loaded.problems[0].file, "Tag20.txt");
+    EXPECT_EQ(loaded.problems[1].file, "Tag250.txt");
+}
+
 TEST(NoteStoreTest, BrokenJournalsAndLeftoversAreDropped)
 {
     TempFolder folder;
