@@ -122,6 +122,11 @@ bool MyApp::OnInit()
         return false;
     }
     StoreSaver::Start(palette, std::move(store), &MyApp::OnSaveStatus);
+    // The first save of a session compares every file with the notes and
+    // brings those not in the program's form to it (another program's, an
+    // older version's). Done soon after the start, off the GUI thread, it
+    // leaves the end of the session only what changed since.
+    StoreSaver::Get()->SaveSoon();
     palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
     SessionEnd::InstallDisplayLossHandler();
     taskBarIcon = new MyTaskBarIcon;
