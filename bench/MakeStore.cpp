@@ -1,7 +1,7 @@
 // Writes a note store of N notes for the start-up benchmark, through the
 // program's own store code, so that the file format lives in one place.
 //
-//   mokurenp_make_store DIR N [--mixed | --chain | --hidden]
+//   mokurenp_make_store DIR N [--mixed | --chain | --hidden | --sparse]
 //                       [--screen WIDTHxHEIGHT]
 //       settings.txt and Tag<i>.txt in DIR (which must exist). All notes are
 //       free and shown, spread over the screen; with --mixed every third note
@@ -9,7 +9,8 @@
 //       tenth note is hidden; with --chain note 0 is free and every other note
 //       lies in the open take-in area of the note before it; with --hidden
 //       all are free but only every tenth note (0, 10, 20, ...) is shown, each
-//       where the free store of that many notes puts its notes.
+//       where the free store of that many notes puts its notes; --sparse is
+//       --hidden with only every hundredth note shown.
 //   mokurenp_make_store --count DIR
 //       prints how many notes DIR/settings.txt lists, as the program reads
 //       them, and how many of them are nested and how many hidden:
@@ -49,8 +50,8 @@ bool ParseCount(const char* text, int* value)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mokurenp_make_store DIR N [--mixed | --chain | --hidden] "
-                         "[--screen WxH]\n"
+    std::fprintf(stderr, "usage: mokurenp_make_store DIR N "
+                         "[--mixed | --chain | --hidden | --sparse] [--screen WxH]\n"
                          "       mokurenp_make_store --count DIR\n");
     return 2;
 }
@@ -104,7 +105,8 @@ void ChainLayout(std::vector<NoteRecord>& notes, int screenW, int screenH)
     }
 }
 
-std::vector<NoteRecord> Layout(int count, Kind kind, int screenW, int screenH)
+// `shownEvery`: for a hidden store, which notes show (0, k, 2k, ...).
+std::vector<NoteRecord> Layout(int count, Kind kind, int shownEvery, int screenW, int screenH)
 {
     std::vector<NoteRecord> notes(static_cast<size_t>(count));
     if (kind == Kind::Chain) {
@@ -134,8 +136,8 @@ std::vector<NoteRecord> Layout(int count, Kind kind, int screenW, int screenH)
         if (kind == Kind::Hidden) {
             // The shown ones stand where the free store of as many notes puts
             // its notes, so that both stores show notes at the same places.
-            r.show = i % 10 == 0;
-            place(r, r.show ? i / 10 : i);
+            r.show = i % shownEvery == 0;
+            place(r, r.show ? i / shownEvery : i);
             continue;
         }
         if (!mixed) {
@@ -176,11 +178,11 @@ int Count(const wxString& dir)
     return 0;
 }
 
-int Make(const wxString& dir, int count, Kind kind, int screenW, int screenH)
+int Make(const wxString& dir, int count, Kind kind, int shownEvery, int screenW, int screenH)
 {
     StoreSnapshot snapshot;
     snapshot.hasPalette = true;
-    snapshot.notes = Layout(count, kind, screenW, screenH);
+    snapshot.notes = Layout(count, kind, shownEvery, screenW, screenH);
     for (int i = 0; i < count; ++i)
         snapshot.texts.push_back(
             std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
@@ -211,13 +213,14 @@ int main(int argc, char** argv)
     if (!ParseCount(argv[2], &count))
         return Usage();
     Kind kind = Kind::Free;
-    // At most one of --mixed, --chain and --hidden.
+    // At most one of --mixed, --chain, --hidden and --sparse.
     const auto setKind = [&kind](Kind k) {
         if (kind != Kind::Free)
             return false;
         kind = k;
         return true;
     };
+    int shownEvery = 10;
     int screenW = 1920;
     int screenH = 1080;
     for (int a = 3; a < argc; ++a) {
@@ -227,9 +230,10 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[a], "--chain") == 0) {
             if (!setKind(Kind::Chain))
                 return Usage();
-        } else if (std::strcmp(argv[a], "--hidden") == 0) {
+        } else if (std::strcmp(argv[a], "--hidden") == 0 || std::strcmp(argv[a], "--sparse") == 0) {
             if (!setKind(Kind::Hidden))
                 return Usage();
+            shownEvery = std::strcmp(argv[a], "--hidden") == 0 ? 10 : 100;
         } else if (std::strcmp(argv[a], "--screen") == 0 && a + 1 < argc) {
             if (std::sscanf(argv[++a], "%dx%d", &screenW, &screenH) != 2 || screenW <= 0 ||
                 screenH <= 0)
@@ -242,5 +246,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mokurenp_make_store: no folder %s\n", argv[1]);
         return 1;
     }
-    return Make(dir, count, kind, screenW, screenH);
+    return Make(dir, count, kind, shownEvery, screenW, screenH);
 }

@@ -24,6 +24,7 @@ Stores (--variants):
           frames as notes show (N/10, rounded up), and the program also runs
           on the free store of those shown notes alone ("shown"), right next
           to the hidden store, for the ratio hidden / shown alone
+  sparse  as hidden, with only every hundredth note shown
 
 Every process runs in a fresh copy of its store with its own empty
 XDG_RUNTIME_DIR. Needs an X display (DISPLAY) with a system tray, else the
@@ -48,7 +49,9 @@ import time
 PROGRAM_READY = re.compile(rb"^mokurenp: ready, (\d+) notes$", re.M)
 FLOOR_READY = re.compile(rb"^floor: ready, (\d+) frames$", re.M)
 
-VARIANTS = ("free", "mixed", "chain", "hidden")
+VARIANTS = ("free", "mixed", "chain", "hidden", "sparse")
+# The stores of which only every k-th note shows, with their k.
+SHOWN_EVERY = {"hidden": 10, "sparse": 100}
 
 
 class RunFailed(Exception):
@@ -296,9 +299,10 @@ def mib(kib):
     return None if kib is None else kib / 1024
 
 
-def shown_count(n):
-    """How many notes of the hidden store of `n` show: every tenth, from 0."""
-    return (n + 9) // 10
+def shown_count(n, variant):
+    """How many notes of the store of `n` show: all, or every k-th from 0."""
+    k = SHOWN_EVERY.get(variant, 1)
+    return (n + k - 1) // k
 
 
 def is_ready(run):
@@ -374,7 +378,7 @@ def summarize(runs, pairs, sizes, variants):
         if row["peak_prog"] is not None:
             row["per_note_prog"] = (row["peak_prog"] - base[0]) / row["n"]
         # The hidden store's floor has a frame for each shown note only.
-        if row["peak_floor"] is not None and row["variant"] != "hidden":
+        if row["peak_floor"] is not None and row["variant"] not in SHOWN_EVERY:
             row["per_note_floor"] = (row["peak_floor"] - base[1]) / row["n"]
         if row["per_note_prog"] is not None and (row["per_note_floor"] or 0) > 0:
             row["per_note_ratio"] = row["per_note_prog"] / row["per_note_floor"]
@@ -385,8 +389,8 @@ def hidden_rows(runs, sizes):
     """The hidden store of N against the free store of its shown notes alone."""
     rows = []
     groups = groups_of(runs)
-    for n in sizes:
-        gs = [g for g in groups if g["variant"] == "hidden" and g["n"] == n
+    for variant, n in ((v, n) for v in SHOWN_EVERY for n in sizes):
+        gs = [g for g in groups if g["variant"] == variant and g["n"] == n
               and "program" in g and "shown" in g]
         if not gs:
             continue
@@ -394,7 +398,7 @@ def hidden_rows(runs, sizes):
         shown = [g["shown"] for g in gs if is_ready(g["shown"])]
         both = [g for g in gs if is_ready(g["program"]) and is_ready(g["shown"])]
         row = {
-            "n": n, "shown_n": shown_count(n), "reps": len(gs),
+            "n": n, "shown_n": shown_count(n, variant), "reps": len(gs),
             "ready_hidden": median([r["start_s"] for r in hidden]),
             "ready_shown": median([r["start_s"] for r in shown]),
             "ready_ratio": median([g["program"]["start_s"] / g["shown"]["start_s"]
@@ -421,8 +425,8 @@ def store_name(row):
         return "empty"
     if row["variant"] == "chain":
         return "chain (floor not nested)"
-    if row["variant"] == "hidden":
-        return f"hidden (floor of {shown_count(row['n'])})"
+    if row["variant"] in SHOWN_EVERY:
+        return f"{row['variant']} (floor of {shown_count(row['n'], row['variant'])})"
     return row["variant"]
 
 
@@ -456,7 +460,7 @@ def tables(rows, hidden=()):
     if hidden:
         out.append("")
         out.append("Hidden notes against the shown ones alone (seconds; medians over the "
-                   "repetitions; ratio = store of N notes, all but every tenth hidden / free "
+                   "repetitions; ratio = store of N notes of which only Shown show / free "
                    "store of its shown notes alone, median of the per-repetition ratios; "
                    "the aim is at most 1.5 for both):")
         out.append("")
@@ -502,7 +506,8 @@ def main():
                         help="stores, comma-separated: free (all notes free and shown), "
                              "mixed (a third nested, a tenth hidden), chain (each note "
                              "nested in the one before), hidden (all but every tenth "
-                             "hidden; also runs the shown ones alone); default free,mixed")
+                             "hidden; also runs the shown ones alone), sparse (as hidden, all but "
+                             "every hundredth hidden); default free,mixed")
     parser.add_argument("--timeout", type=float, default=3600,
                         help="seconds one run may take from start to end (default 3600); "
                              "when only the exit runs out of time, the start-up and memory "
@@ -588,8 +593,8 @@ def main():
         for variant in variants:
             for n in sizes:
                 make_store(variant, n)
-                if variant == "hidden" and n > 0:
-                    make_store("free", shown_count(n))
+                if variant in SHOWN_EVERY and n > 0:
+                    make_store("free", shown_count(n, variant))
 
         order = 0
         for n in sizes:
@@ -599,13 +604,13 @@ def main():
                     continue
                 reps = args.reps_large if n >= args.large else args.reps
                 # The floor of the hidden store: as many frames as notes show.
-                floor_n = shown_count(n) if variant == "hidden" else n
+                floor_n = shown_count(n, variant)
                 for rep in range(reps):
                     program_first = order % 2 == 0
                     order += 1
                     jobs = [("program", [program], stores[(variant, n)], n),
                             ("floor", [floor, str(floor_n)], None, floor_n)]
-                    if variant == "hidden" and n > 0:
+                    if variant in SHOWN_EVERY and n > 0:
                         # The shown notes alone, right next to the hidden store
                         # and, like the floor, before it every other time.
                         jobs.insert(1, ("shown", [program], stores[("free", floor_n)], floor_n))
