@@ -20,6 +20,7 @@
 #include "app/StoreSaver.h"
 #include "note/NoteStore.h"
 #include "note/Tag.h"
+#include "note/TagHolder.h"
 #include "palette/MyFrame.h"
 
 bool MyApp::_steppedAside = false;
@@ -191,9 +192,11 @@ int MyApp::OnExit()
 void MyApp::ReportReadyWhenIdle()
 {
     // For measuring start-up from outside: with MOKURENP_REPORT_READY set,
-    // one line on stderr once the loop first runs dry after start-up, i.e.
-    // every note is created and shown, the palette's tree has heard of all of
-    // them, and the X server has taken every request.
+    // one line on stderr once the loop first runs dry after start-up with
+    // every shown window on the screen, i.e. every note is created and
+    // shown (the window manager maps a new window a little later), the
+    // palette's tree has heard of all of them, and the X server has taken
+    // every request.
     if (!wxGetEnv("MOKURENP_REPORT_READY", nullptr))
         return;
     Bind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
@@ -202,6 +205,10 @@ void MyApp::ReportReadyWhenIdle()
 void MyApp::OnFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
+    // Mapping a window sends events, after which the loop runs dry again.
+    for (const wxWindow* win : wxTopLevelWindows)
+        if (win->IsShown() && !TagHolder::IsViewable(win))
+            return;
     Unbind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
 #ifdef __WXGTK__
     gdk_display_sync(gdk_display_get_default());

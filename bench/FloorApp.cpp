@@ -5,13 +5,15 @@
 //
 //   mokurenp_floor N
 //
-// Once the loop first runs dry after everything is shown, and the X server
-// has taken every request, one line "floor: ready, N frames" goes to stderr:
-// the same moment at which the program reports "mokurenp: ready, N notes".
+// Once the loop first runs dry with every frame on the screen, and the X
+// server has taken every request, one line "floor: ready, N frames" goes to
+// stderr: the same moment at which the program reports "mokurenp: ready, N
+// notes".
 // SIGTERM, SIGINT or SIGHUP destroys every frame and leaves the loop, so that
 // the time from the signal to the end of the process is the toolkit's
 // teardown of N frames.
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -177,6 +179,13 @@ private:
         event.Skip();
         if (_readyReported)
             return;
+        // As the program does: not before every shown frame is on the
+        // screen (the window manager maps a new window a little later).
+        for (const wxWindow* win : wxTopLevelWindows) {
+            GdkWindow* window = win->IsShown() ? gtk_widget_get_window(win->GetHandle()) : nullptr;
+            if (win->IsShown() && !(window && gdk_window_is_viewable(window)))
+                return;
+        }
         _readyReported = true;
         gdk_display_sync(gdk_display_get_default());
         std::fprintf(stderr, "floor: ready, %d frames\n", _count);

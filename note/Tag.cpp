@@ -483,8 +483,13 @@ bool Tag::Show(bool show)
     const bool changed = wxPanel::Show(show);
     if (_holder) {
         if (show) {
-            _holder->ShowInPlace();
-            _holder->Raise();
+            // A holder that maps now comes on top by itself; one already on
+            // the screen is raised. Neither is activated: showing a note
+            // does not take the keyboard from where the user types.
+            if (_holder->IsShown())
+                _holder->RaiseWithoutActivating();
+            else
+                _holder->ShowInPlace();
         } else {
             _holder->Hide();
         }

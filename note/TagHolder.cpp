@@ -71,6 +71,19 @@ void TagHolder::ShowInPlace()
     ShowWithoutActivating();
 }
 
+#ifdef __WXGTK__
+void TagHolder::RaiseWithoutActivating()
+{
+    if (GdkWindow* window = gtk_widget_get_window(GetHandle()))
+        gdk_window_raise(window);
+}
+#else
+void TagHolder::RaiseWithoutActivating()
+{
+    Raise();
+}
+#endif
+
 bool TagHolder::IsViewable(const wxWindow* win)
 {
 #ifdef __WXGTK__

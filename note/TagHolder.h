@@ -28,6 +28,9 @@ public:
     // given to the window manager as one the user chose, so that the manager
     // does not place the window itself when it maps it.
     void ShowInPlace();
+    // Puts the holder above the other windows without activating it, as
+    // Raise() (which asks the window manager to activate it) would.
+    void RaiseWithoutActivating();
 
     // Whether `win` is on the screen for real, so that it can take the
     // mouse capture: a window manager maps a new window a little later.

@@ -28,7 +28,8 @@ from journeys import (EXIT_TIMEOUT, delete_dialog, expect, expect_equal,  # noqa
                       free_note, main, open_menu_item, start_editing, strip_point, text_point,
                       type_into)
 from program import read_settings, read_text, settings_notes, write_store  # noqa: E402
-from xdesk import (Failure, settled, tray_host_present, tray_icon_of, wait_for)  # noqa: E402
+from xdesk import (Failure, any_window_of, settled, tray_host_present, tray_icon_of,  # noqa: E402
+                   wait_for)
 
 ABOUT_CAPTION = "本ソフトについて"
 NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
@@ -408,15 +409,16 @@ def journey_signal_during_load(j):
     """SIGTERM while a large store is still being loaded: the process ends
     by itself with status 0 and the folder is exactly as it was."""
     notes_dir = j.folder("notes")
-    count = 400
+    count = 1000
     write_store(notes_dir, (40, 40),
                 [free_note(20 + (i * 37) % 1300, 20 + (i * 53) % 900, 200, 120)
                  for i in range(count)], ["note %d" % i for i in range(count)])
     before = {name: (os.stat(os.path.join(notes_dir, name)).st_ino, data)
               for name, data in files_of(notes_dir).items()}
     p = j.program(notes_dir, j.folder("run"))
-    # Once its first windows are on the screen, the load is under way.
-    wait_for(lambda: p.notes() or not p.alive(), j.timeout, "the first note on the screen")
+    # Once it has made its first windows, the load is under way (the window
+    # manager maps them once the load is over).
+    wait_for(lambda: any_window_of(p.pid) or not p.alive(), j.timeout, "the program's first window")
     expect("ready" not in p.stderr(), "the load was over before the signal could come")
     p.proc.send_signal(signal.SIGTERM)
     expect_equal(ended_within(p, EXIT_TIMEOUT * 3, "SIGTERM during the load"), 0,

@@ -138,6 +138,14 @@ def windows_of(pid):
     return found
 
 
+def any_window_of(pid):
+    """Whether the process `pid` owns some top-level window, on the screen
+    or not yet (one it has made but the window manager has not mapped)."""
+    proc = subprocess.run(["xdotool", "search", "--pid", str(pid)],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20)
+    return bool(proc.stdout.split())
+
+
 def screen_size():
     text = run(["xwininfo", "-root"])
     w = int(re.search(r"Width:\s+(\d+)", text).group(1))
