@@ -125,9 +125,10 @@ bool MyApp::OnInit()
     StoreSaver::Start(palette, std::move(store), &MyApp::OnSaveStatus);
     // The first save of a session compares every file with the notes and
     // brings those not in the program's form to it (another program's, an
-    // older version's). Done soon after the start, off the GUI thread, it
-    // leaves the end of the session only what changed since.
-    StoreSaver::Get()->SaveSoon();
+    // older version's). Done at once, off the GUI thread while the notes
+    // come onto the screen, it leaves the end of the session only what
+    // changed since, and a folder that cannot be written is told at once.
+    StoreSaver::Get()->SaveNow();
     palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
     SessionEnd::InstallDisplayLossHandler();
     taskBarIcon = new MyTaskBarIcon;

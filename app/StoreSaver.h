@@ -63,8 +63,6 @@ public:
     // Takes a snapshot of the store at once and hands it to the writing
     // thread. A snapshot that waits for the thread is replaced by a newer one.
     void SaveNow();
-    // Saves as after a change: when the notes have been quiet for kDelayMs.
-    void SaveSoon() { OnChange(); }
     // Waits until every snapshot handed over is on disk (for tests and
     // measurements). False when the last save failed.
     bool WaitUntilWritten();

@@ -150,6 +150,9 @@ TEST(Program, SecondStartStepsAsideQuietly)
     const int before = CountWindowsTitled(title);
     const pid_t first = StartProgram(f);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
+    // The first instance's own first save, at its start, writes the
+    // settings of the empty folder.
+    ASSERT_TRUE(wxtest::WaitFor([&] { return wxFileExists(f.work + "/settings.txt"); }, 20000));
 
     const std::string files = Snapshot(f.work);
     // Even with the switch, the second start opens no log window.

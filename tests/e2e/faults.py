@@ -28,8 +28,8 @@ from journeys import (EXIT_TIMEOUT, delete_dialog, expect, expect_equal,  # noqa
                       free_note, main, open_menu_item, start_editing, strip_point, text_point,
                       type_into)
 from program import read_settings, read_text, settings_notes, write_store  # noqa: E402
-from xdesk import (Failure, any_window_of, settled, tray_host_present, tray_icon_of,  # noqa: E402
-                   wait_for)
+from xdesk import (Failure, any_window_of, focused_window, settled, tray_host_present,  # noqa: E402
+                   tray_icon_of, wait_for)
 
 ABOUT_CAPTION = "本ソフトについて"
 NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
@@ -228,9 +228,10 @@ def journey_display_lost(j):
 # Saving fails
 
 def journey_unwritable_folder(j):
-    """A notes folder the program cannot write: the failed autosave shows the
-    palette with its warning and says so on stderr; once the folder can be
-    written the notes are saved; a failed final save ends with a non-zero
+    """A notes folder the program cannot write: the failed save (the first
+    one, at the start, which brings the store to the program's form) shows
+    the palette with its warning and says so on stderr; once the folder can
+    be written the notes are saved; a failed final save ends with a non-zero
     status, a line on stderr and a copy of the notes elsewhere."""
     exe, run_dir = nobody_setup(j)
     notes_dir = os.path.join(j.tmp, "for-nobody", "notes")
@@ -243,13 +244,12 @@ def journey_unwritable_folder(j):
     os.chmod(notes_dir, 0o755)  # root's: nobody reads, cannot write
     p = nobody_program(j, exe, notes_dir, run_dir)
     expect_equal(p.wait_ready(), 1, "notes at the start")
-    expect(p.palette() is None, "the palette is shown though stored as hidden")
-    note = p.settled_notes(1, "the stored note")[0]
-    append_text(j, note, " and after")
     wait_stderr(p, r"could not save the notes in .*%s" % re.escape(notes_dir), j.timeout,
-                "a line on stderr about the failed autosave")
+                "a line on stderr about the failed save")
     wait_for(p.palette, j.timeout, "the palette to show with the warning")
     j.shot("warning")
+    note = p.settled_notes(1, "the stored note")[0]
+    append_text(j, note, " and after")
 
     # The folder becomes writable: the next try saves.
     os.chmod(notes_dir, 0o777)
@@ -257,6 +257,11 @@ def journey_unwritable_folder(j):
     expect_equal(read_text(notes_dir, 0), "before and after", "Tag0.txt once the folder is writable")
 
     os.chmod(notes_dir, 0o755)
+    # Editing ends when the note loses the keyboard: a click on the palette
+    # (below the tree's one item).
+    palette = p.palette()
+    j.hands.click((palette.x + palette.w // 2, palette.y + palette.h - 20))
+    wait_for(lambda: focused_window() != note.wid, j.timeout, "the keyboard away from the note")
     append_text(j, note, " and at the end")
     p.proc.send_signal(signal.SIGTERM)
     status = ended_within(p, EXIT_TIMEOUT, "SIGTERM")
