@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 template <class T> class TagRegistry
@@ -12,7 +13,11 @@ template <class T> class TagRegistry
 public:
     using const_iterator = typename std::vector<T*>::const_iterator;
 
-    void Append(T* item) { _items.push_back(item); }
+    void Append(T* item)
+    {
+        _items.push_back(item);
+        _members.insert(item);
+    }
 
     // Removes the first entry that holds `item`; the others keep their order.
     bool Remove(const T* item)
@@ -21,6 +26,8 @@ public:
         if (it == _items.end())
             return false;
         _items.erase(it);
+        if (std::find(_items.begin(), _items.end(), item) == _items.end())
+            _members.erase(item);
         return true;
     }
 
@@ -31,7 +38,9 @@ public:
         return it == _items.end() ? -1 : static_cast<int>(it - _items.begin());
     }
 
-    bool Contains(const T* item) const { return IndexOf(item) >= 0; }
+    // Asked for every note of thousands (is this pointer still a note?):
+    // without a walk of the order.
+    bool Contains(const T* item) const { return _members.count(item) > 0; }
     std::size_t GetCount() const { return _items.size(); }
     bool IsEmpty() const { return _items.empty(); }
     T* Item(std::size_t i) const { return _items[i]; }
@@ -75,4 +84,5 @@ public:
 
 private:
     std::vector<T*> _items;
+    std::unordered_set<const T*> _members;
 };

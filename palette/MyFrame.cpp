@@ -236,7 +236,7 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
         return;
     // Under the root for now, with the image that tells whether it shows; a
     // nested note's own REPARENTED event moves it.
-    treeCtrl->AppendNote(treeCtrl->GetRootItem(), tag);
+    treeCtrl->AppendNew(tag);
 }
 
 void MyFrame::OnTagsAdded(wxCommandEvent&)
@@ -269,11 +269,12 @@ void MyFrame::OnTagReparented(wxCommandEvent& event)
 {
     wxLogMessage("%s", "MyFrame::OnTagReparented");
     Tag* tag = LiveNote(event);
-    if (!tag)
+    // A note that waits for its item gets it under its holder then.
+    if (!tag || treeCtrl->IsWaiting(tag))
         return;
     wxTreeItemId newParent = treeCtrl->GetRootItem();
     if (Tag* holder = tag->GetParent()) {
-        const wxTreeItemId holderItem = treeCtrl->GetItem(holder);
+        const wxTreeItemId holderItem = treeCtrl->ItemNow(holder);
         if (holderItem.IsOk())
             newParent = holderItem;
     }

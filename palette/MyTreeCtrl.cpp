@@ -37,6 +37,8 @@ wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
     EVT_RIGHT_UP(MyTreeCtrl::OnRMouseUp)
     EVT_KEY_DOWN(MyTreeCtrl::OnKeyDown)
     EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, MyTreeCtrl::OnCmdTag)
+    EVT_TREE_DELETE_ITEM(wxID_ANY, MyTreeCtrl::OnDeleteItem)
+    EVT_IDLE(MyTreeCtrl::OnIdle)
 wxEND_EVENT_TABLE()
 
 MyTreeCtrl::MyTreeCtrl() = default;
@@ -126,21 +128,147 @@ void MyTreeCtrl::_walk(const Visit& visit, const std::function<void()>& levelDon
 
 void MyTreeCtrl::AppendMissing(const std::vector<Tag*>& notes)
 {
-    std::unordered_set<const wxObject*> listed;
-    _walk([&](const wxTreeItemId&, const MyTreeItemData* data, size_t) {
+    const bool filling = IsFilling();
+    _walk([&](const wxTreeItemId& item, const MyTreeItemData* data, size_t) {
         if (data)
-            listed.insert(data->GetKey());
+            _filledItems[data->GetKey()] = item;
         return false;
     });
-    for (Tag* tag : notes)
-        if (!listed.count(static_cast<const wxObject*>(tag)))
-            AppendNote(GetRootItem(), tag);
+    std::vector<Tag*> missing;
+    std::unordered_set<const wxObject*> isMissing;
+    for (Tag* tag : notes) {
+        const wxObject* key = tag;
+        if (!_filledItems.count(key) && !_waitingSet.count(key) && isMissing.insert(key).second)
+            missing.push_back(tag);
+    }
+    // Holders before the notes they hold: the notes in a holder that is
+    // missing too follow it, in their order; the others start a subtree.
+    std::unordered_map<const Tag*, std::vector<Tag*>> held;
+    std::vector<Tag*> tops;
+    for (Tag* tag : missing) {
+        const Tag* holder = tag->GetParent();
+        if (holder && isMissing.count(static_cast<const wxObject*>(holder)))
+            held[holder].push_back(tag);
+        else
+            tops.push_back(tag);
+    }
+    std::vector<Tag*> stack(tops.rbegin(), tops.rend());
+    while (!stack.empty()) {
+        Tag* tag = stack.back();
+        stack.pop_back();
+        _waiting.push_back(tag);
+        _waitingSet.insert(tag);
+        if (const auto found = held.find(tag); found != held.end())
+            stack.insert(stack.end(), found->second.rbegin(), found->second.rend());
+    }
+    // A note held by a note of its own subtree (which cannot be) would be
+    // left out above: it goes last.
+    for (Tag* tag : missing)
+        if (!_waitingSet.count(static_cast<const wxObject*>(tag))) {
+            _waiting.push_back(tag);
+            _waitingSet.insert(tag);
+        }
+    if (!filling)
+        _appendSlice();
+}
+
+void MyTreeCtrl::AppendNew(Tag* tag)
+{
+    if (!IsFilling()) {
+        AppendNote(GetRootItem(), tag);
+        return;
+    }
+    if (_waitingSet.insert(tag).second)
+        _waiting.push_back(tag);
+}
+
+wxTreeItemId MyTreeCtrl::ItemNow(Tag* tag)
+{
+    if (!IsWaiting(tag))
+        return GetItem(tag);
+    const wxTreeItemId item = _appendWaiting(tag);
+    _endFillIfDone();
+    return item;
+}
+
+void MyTreeCtrl::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    // The toolkit has measured the labels of the slice before, at this idle
+    // time; the loop answers what waits before it comes here again.
+    if (!IsFilling())
+        return;
+    _appendSlice();
+    if (IsFilling())
+        event.RequestMore();
+}
+
+void MyTreeCtrl::_appendSlice()
+{
+    // A store of a few hundred notes gets all its items at once.
+    const size_t left = _waiting.size() - _nextWaiting;
+    const size_t end = _nextWaiting + (left <= 2 * kSlice ? left : kSlice);
+    while (_nextWaiting < end)
+        _appendWaiting(_waiting[_nextWaiting++]);
+    _endFillIfDone();
+}
+
+void MyTreeCtrl::_endFillIfDone()
+{
+    if (!_waitingSet.empty())
+        return;
+    _waiting.clear();
+    _nextWaiting = 0;
+    _filledItems.clear();
+}
+
+wxTreeItemId MyTreeCtrl::_appendWaiting(Tag* tag)
+{
+    const wxObject* key = tag;
+    // Added already (as the holder of a note before it), or gone since.
+    if (!_waitingSet.erase(key) || !IsAlive(tag)) {
+        const auto found = _filledItems.find(key);
+        return found == _filledItems.end() ? wxTreeItemId() : found->second;
+    }
+    wxTreeItemId parent = GetRootItem();
+    if (Tag* holder = tag->GetParent()) {
+        const wxObject* holderKey = holder;
+        wxTreeItemId holderItem;
+        if (_waitingSet.count(holderKey))
+            holderItem = _appendWaiting(holder);
+        else if (const auto found = _filledItems.find(holderKey); found != _filledItems.end())
+            holderItem = found->second;
+        else
+            holderItem = GetItem(holder);
+        if (holderItem.IsOk())
+            parent = holderItem;
+    }
+    return AppendNote(parent, tag);
+}
+
+void MyTreeCtrl::OnDeleteItem(wxTreeEvent& event)
+{
+    event.Skip();
+    // Items made during a fill may go (their notes deleted or moved) before
+    // the notes they hold get theirs.
+    if (_filledItems.empty())
+        return;
+    if (const auto* data = static_cast<MyTreeItemData*>(GetItemData(event.GetItem()))) {
+        const auto found = _filledItems.find(data->GetKey());
+        if (found != _filledItems.end() && found->second == event.GetItem())
+            _filledItems.erase(found);
+    }
 }
 
 wxTreeItemId MyTreeCtrl::AppendNote(const wxTreeItemId& parent, Tag* tag)
 {
     const int image = tag->IsShown() ? kImageShown : kImageHidden;
-    return AppendItem(parent, tag->GetFirstLine(), image, image, new MyTreeItemData(tag));
+    const wxTreeItemId item =
+        AppendItem(parent, tag->GetFirstLine(), image, image, new MyTreeItemData(tag));
+    // Notes that still wait for their items find their holders' here.
+    if (IsFilling())
+        _filledItems[static_cast<const wxObject*>(tag)] = item;
+    return item;
 }
 
 void MyTreeCtrl::Reparent(const wxTreeItemId& item, const wxTreeItemId& newParent)

@@ -6,6 +6,8 @@
 #include <wx/treectrl.h>
 
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Tag;
@@ -58,9 +60,26 @@ public:
     // Adds an item for `tag` as the last child of `parent`, with the note's
     // first line and the image for its visibility.
     wxTreeItemId AppendNote(const wxTreeItemId& parent, Tag* tag);
-    // Adds an item under the root for every note of `notes` that has none,
-    // in their order: for notes made together, in one walk of the tree.
+    // Adds an item for every note of `notes` that has none, in one walk of
+    // the tree: each under the item of the note that holds it, siblings in
+    // the order of `notes`. The toolkit measures the label of every new item
+    // once, some 40 microseconds each: of thousands of notes, a few hundred
+    // get their items at once and the rest in slices of as many at idle
+    // time, so that the program answers meanwhile.
     void AppendMissing(const std::vector<Tag*>& notes);
+    // Adds an item for a new note under the root; while notes wait for
+    // their items, after them.
+    void AppendNew(Tag* tag);
+    // Whether the note `key` waits for its item (which it gets under the
+    // item of the note that holds it by then, with its text and image as
+    // they are then).
+    bool IsWaiting(const wxObject* key) const { return _waitingSet.count(key) > 0; }
+    // The item of `tag`, made now when the note waits for one.
+    wxTreeItemId ItemNow(Tag* tag);
+    // Whether some notes still wait for their items.
+    bool IsFilling() const { return !_waitingSet.empty(); }
+    // How many items are added at once, and in each slice.
+    static constexpr size_t kSlice = 256;
     // The note of an item, or null.
     Tag* GetTag(const wxTreeItemId& item) const;
 
@@ -73,6 +92,13 @@ private:
     // costs no call depth.
     using Visit = std::function<bool(const wxTreeItemId&, const MyTreeItemData*, size_t depth)>;
     void _walk(const Visit& visit, const std::function<void()>& levelDone = {}) const;
+    // Adds the next slice of waiting notes.
+    void _appendSlice();
+    // The item of a note that waits for one, under its holder's (which
+    // gets its own first, should it wait too).
+    wxTreeItemId _appendWaiting(Tag* tag);
+    // Forgets the fill once no note waits any more.
+    void _endFillIfDone();
     // Shows the note of `item` and every note that holds it, raises them and
     // opens the take-in areas on the way up.
     void _bringForward(wxTreeItemId item);
@@ -84,6 +110,8 @@ private:
     void OnRMouseUp(wxMouseEvent& event);
     void OnCmdTag(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    void OnDeleteItem(wxTreeEvent& event);
+    void OnIdle(wxIdleEvent& event);
     // The context menu of the note of `item`, at `pos` on the tree. False
     // when the tree went away meanwhile.
     bool _popupMenuFor(const wxTreeItemId& item, const wxPoint& pos);
@@ -91,6 +119,13 @@ private:
     // Where the last context menu was opened, and its note: the item may be
     // replaced by a move while the menu is up, the note key stays.
     Tag* _contextTag = nullptr;
+
+    // The notes that wait for their items, holders before the notes they
+    // hold, and the next to add; the items made for this fill, by note.
+    std::vector<Tag*> _waiting;
+    size_t _nextWaiting = 0;
+    std::unordered_set<const wxObject*> _waitingSet;
+    std::unordered_map<const wxObject*, wxTreeItemId> _filledItems;
 
     wxDECLARE_DYNAMIC_CLASS(MyTreeCtrl);
     wxDECLARE_EVENT_TABLE();

@@ -15,6 +15,12 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
 #include "app/SessionEnd.h"
@@ -199,6 +205,106 @@ TEST_F(PaletteTest, StoredNotesComeIntoTheTreeNestedAsStored)
     EXPECT_TRUE(e->HasWindow());
     EXPECT_EQ(e->GetNoteScreenRect(), wxRect(1200, 100, 200, 150));
     EXPECT_EQ(Shape(), "before B[D-] C-[A-] E");
+}
+
+// A store of more notes than the tree takes at once: "n<i>", every
+// hundredth shown, every thirtieth (from 2) nested in the note before it,
+// and note 0 in the last one, which comes after it. The tree has its
+// first slice once the palette heard of the notes.
+std::vector<Tag*> LoadManyNotes(MyTreeCtrl* tree, size_t count)
+{
+    LoadedStore store;
+    for (size_t i = 0; i < count; ++i) {
+        NoteRecord r;
+        r.x = 100 + static_cast<int>(i % 50) * 10;
+        r.y = 100;
+        r.w = 200;
+        r.h = 150;
+        r.clipHeight = 100;
+        r.show = i % 100 == 0;
+        r.parent =
+            i == 0 ? static_cast<int>(count) - 1 : (i % 30 == 2 ? static_cast<int>(i) - 1 : -1);
+        store.notes.push_back(r);
+        store.texts.push_back(wxString::Format("n%zu", i));
+    }
+    const size_t before = Tag::GetList()->GetCount();
+    EXPECT_TRUE(Tag::LoadTags(store));
+    std::vector<Tag*> notes(Tag::GetList()->begin() + static_cast<std::ptrdiff_t>(before),
+                            Tag::GetList()->end());
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(tree->IsFilling());
+    return notes;
+}
+
+// The tree as Shape() gives it for the notes of LoadManyNotes, nested as
+// they are now, those of `skip` left out; `last` after them.
+std::string ManyNotesShape(const std::vector<Tag*>& notes, const std::set<size_t>& skip,
+                           const std::string& last)
+{
+    std::map<const Tag*, std::vector<size_t>> held;
+    std::vector<size_t> tops;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (skip.count(i))
+            continue;
+        if (const Tag* holder = notes[i]->GetParent())
+            held[holder].push_back(i);
+        else
+            tops.push_back(i);
+    }
+    std::function<std::string(const std::vector<size_t>&)> level = [&](const auto& items) {
+        std::string out;
+        for (size_t i : items) {
+            if (!out.empty())
+                out += " ";
+            out += notes[i]->GetFirstLine().utf8_string() + (notes[i]->IsShown() ? "" : "-");
+            if (held.count(notes[i]))
+                out += "[" + level(held[notes[i]]) + "]";
+        }
+        return out;
+    };
+    return level(tops) + last;
+}
+
+// Of a store of many notes the tree takes a slice at a time; what happens
+// to the notes still waiting meanwhile (deleted, renamed, nested, a new
+// note made) shows when their items come, in the store's order.
+TEST_F(PaletteTest, ManyStoredNotesComeIntoTheTreeInSlicesAndKeepUp)
+{
+    Tag* first = Note("before", wxPoint(100, 600));
+    const std::vector<Tag*> notes = LoadManyNotes(tree, 700);
+    for (size_t i : {550, 560, 570})
+        ASSERT_TRUE(tree->IsWaiting(notes[i])) << i;
+    notes[550]->Close(true);
+    notes[560]->SetText("renamed");
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, notes[560]);
+    first->Split(true);
+    ASSERT_TRUE(first->Takein(notes[570]));
+    Tag* made = Note("new", wxPoint(900, 600));
+
+    Settle();
+    ASSERT_FALSE(tree->IsFilling());
+    EXPECT_EQ(Shape(), "before[n570-] " + ManyNotesShape(notes, {550, 570}, " new"));
+    EXPECT_TRUE(tree->GetItem(made).IsOk());
+}
+
+// A listed note put into a note that still waits for its item: the holder
+// gets its item then, and the note goes below it.
+TEST_F(PaletteTest, ANoteTakenInByAWaitingNoteGoesBelowItsItem)
+{
+    const std::vector<Tag*> notes = LoadManyNotes(tree, 700);
+    Tag* holder = notes[600];
+    ASSERT_TRUE(tree->IsWaiting(holder));
+    ASSERT_TRUE(tree->GetItem(notes[3]).IsOk());
+    holder->Split(true);
+    ASSERT_TRUE(holder->Takein(notes[3]));
+    Settle();
+    ASSERT_FALSE(tree->IsFilling());
+    const wxTreeItemId item = tree->GetItem(notes[3]);
+    ASSERT_TRUE(item.IsOk());
+    EXPECT_EQ(tree->GetItemParent(item), tree->GetItem(holder));
+    EXPECT_EQ(tree->GetItemParent(tree->GetItem(holder)), tree->GetRootItem());
+    // Every note has one item.
+    EXPECT_EQ(tree->GetChildrenCount(tree->GetRootItem(), true), notes.size());
 }
 
 TEST_F(PaletteTest, ClickOnAHiddenNestedNoteBringsItAndItsHoldersForward)

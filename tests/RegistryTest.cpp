@@ -37,6 +37,15 @@ TEST(Registry, RemovesOnlyTheFirstEntryAndKeepsTheOrderOfTheRest)
     EXPECT_EQ(Names(r), (std::vector<const char*>{"a", "c", "d"}));
     EXPECT_EQ(r.IndexOf(&d), 2);
     EXPECT_EQ(r.IndexOf(&b), -1);
+    EXPECT_FALSE(r.Contains(&b));
+    EXPECT_TRUE(r.Contains(&c));
+
+    // An entry held twice is still there after one removal.
+    r.Append(&c);
+    EXPECT_TRUE(r.Remove(&c));
+    EXPECT_TRUE(r.Contains(&c));
+    EXPECT_TRUE(r.Remove(&c));
+    EXPECT_FALSE(r.Contains(&c));
 }
 
 TEST(Registry, LevelCountsTheHoldersAbove)
