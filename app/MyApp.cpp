@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/sysopt.h>
 #include <wx/utils.h>
 
 #ifdef __WXGTK__
@@ -57,6 +58,12 @@ bool MyApp::OnInit()
     // to every window at idle time, each would climb through every window
     // above it, and notes nested inside notes are many windows deep.
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    // The toolkit looks for a default window variant in the environment
+    // each time it makes a window object (every note, a hidden one too:
+    // thousands at a start, some 2.5 microseconds each); asked once, the
+    // answer is kept.
+    if (!wxSystemOptions::HasOption(wxWINDOW_DEFAULT_VARIANT))
+        wxSystemOptions::SetOption(wxWINDOW_DEFAULT_VARIANT, wxWINDOW_VARIANT_NORMAL);
 
     const wxString instanceName = InstanceName();
     instanceChecker = new InstanceLock;

@@ -339,13 +339,12 @@ LoadedStore NoteStore::Load()
         for (size_t k = from; k < to; ++k) {
             TextRead& r = reads[k];
             const std::string path = PathOf(StoreModel::TextFileName(count.indices[k]));
-            r.result = StoreFile::Read(path, &r.bytes, kMaxTextBytes, &r.error);
+            r.result = StoreFile::Read(path, &r.bytes, kMaxTextBytes, &r.error, &r.identity);
             if (r.result != StoreFile::ReadResult::Ok &&
                 r.result != StoreFile::ReadResult::TooLarge)
                 continue;
             r.text =
                 StoreText::Decode(r.bytes, &r.source, r.result == StoreFile::ReadResult::TooLarge);
-            r.identity = StoreFile::Identify(path);
         }
     };
     if (n >= kTextsForTwoThreads) {

@@ -53,21 +53,42 @@ void StoreFile::SyncFolder(const std::string& folder)
 }
 
 StoreFile::ReadResult StoreFile::Read(const std::string& path, std::string* bytes, size_t maxBytes,
-                                      int* error)
+                                      int* error, Identity* identity)
 {
     int ignored = 0;
     int& err = error ? *error : ignored;
     err = 0;
     bytes->clear();
     // Non-blocking, so that a pipe standing in for a file cannot hold up
-    // the start; it is refused below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // the start; it is refused below. Not through a symbolic link at first:
+    // the file opened is then the one at the path, and its identity costs
+    // no second look (thousands of texts are read at a start).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    const bool throughLink = fd < 0 && errno == ELOOP;
+    if (throughLink)
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
+        if (identity)
+            *identity = Identify(path);
         return err == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (identity) {
+        if (throughLink || !statted) {
+            *identity = Identify(path);
+        } else {
+            identity->exists = true;
+            identity->regular = S_ISREG(st.st_mode);
+            identity->symlink = false;
+            identity->device = st.st_dev;
+            identity->inode = st.st_ino;
+            identity->size = st.st_size;
+            identity->modified = st.st_mtim;
+        }
+    }
+    if (!statted || !S_ISREG(st.st_mode)) {
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return ReadResult::Unreadable;

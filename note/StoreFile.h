@@ -19,13 +19,6 @@ public:
         TooLarge,
     };
 
-    // Reads a regular file, at most `maxBytes` of it. Never blocks on a pipe
-    // or a device that stands where a file is expected. `error` gets the
-    // errno of a failure (EISDIR for a folder, EINVAL for another kind of
-    // file).
-    static ReadResult Read(const std::string& path, std::string* bytes,
-                           size_t maxBytes = static_cast<size_t>(-1), int* error = nullptr);
-
     // What stands at a path, without following a symbolic link: the same
     // identity means the same file, unchanged since it was seen.
     struct Identity
@@ -42,6 +35,15 @@ public:
         bool operator!=(const Identity& o) const { return !(*this == o); }
     };
     static Identity Identify(const std::string& path);
+
+    // Reads a regular file, at most `maxBytes` of it. Never blocks on a pipe
+    // or a device that stands where a file is expected. `error` gets the
+    // errno of a failure (EISDIR for a folder, EINVAL for another kind of
+    // file). `identity`, when asked for, gets what stood at the path when the
+    // file was opened (as Identify would have answered then).
+    static ReadResult Read(const std::string& path, std::string* bytes,
+                           size_t maxBytes = static_cast<size_t>(-1), int* error = nullptr,
+                           Identity* identity = nullptr);
 
     // Keeps what stands at `path` under a new name beside it ("<name>.bak",
     // "<name>.bak1", ...) that no save of the program ever touches: a second
