@@ -182,15 +182,17 @@ void SessionEnd::Begin(How how)
     }
     ModalLoops::DismissAll();
     // From the loop, never from inside the handler that asked for the end:
-    // at its next turn, then every few milliseconds while a box or menu is
-    // still on its way down.
-    g_idle_add(
+    // at its next turn, before any idle-time work (painting, the palette's
+    // tree taking notes), then every few milliseconds while a box or menu
+    // is still on its way down.
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
         [](gpointer) -> gboolean {
             if (TearDownOnceLoopsAreGone(nullptr) == G_SOURCE_CONTINUE)
                 g_timeout_add(kLoopWaitMs, TearDownOnceLoopsAreGone, nullptr);
             return G_SOURCE_REMOVE;
         },
-        nullptr);
+        nullptr, nullptr);
     wxWakeUpIdle();
 }
 

@@ -474,12 +474,13 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     for (auto& [name, bytes] : targets) {
         const StoreFile::Identity now = StoreFile::Identify(PathOf(name));
         const bool known = IsKnown(name, now);
-        if (known) {
-            const auto& held = _known[name].bytes;
-            if (held && (held == bytes || *held == *bytes))
-                continue;
-        }
-        if (now.regular && static_cast<size_t>(now.size) == bytes->size()) {
+        const std::shared_ptr<const std::string> held = known ? _known[name].bytes : nullptr;
+        if (held && (held == bytes || *held == *bytes))
+            continue;
+        // What a file the program knows holds is at hand (and differs); any
+        // other is read, in case it holds the new bytes already (a save that
+        // a start finished, say).
+        if (!held && now.regular && static_cast<size_t>(now.size) == bytes->size()) {
             std::string old;
             if (StoreFile::Read(PathOf(name), &old, bytes->size()) == StoreFile::ReadResult::Ok &&
                 old == *bytes) {

@@ -120,11 +120,14 @@ std::string SettingsFile::Bytes() const
     size_t size = 0;
     for (const Line& line : _lines)
         size += line.text.size() + 2;
-    std::string bytes;
-    bytes.reserve(size);
+    // Copied into place: a store of thousands of notes has a hundred
+    // thousand lines.
+    std::string bytes(size, '\0');
+    char* out = bytes.data();
     for (const Line& line : _lines) {
-        bytes += line.text;
-        bytes += "\r\n";
+        out = std::copy(line.text.begin(), line.text.end(), out);
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return bytes;
 }
