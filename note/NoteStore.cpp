@@ -1,5 +1,6 @@
 #include "note/NoteStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -308,7 +309,12 @@ LoadedStore NoteStore::Load()
         out.problems.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, Reason(error)});
         break;
     }
-    out.palette = StoreModel::ReadPalette(_settings);
+    // A folder that a save of this program left holds its store as a save
+    // of what is read would write it: then the folder's state is known, and
+    // the first save only writes what changes.
+    bool asWritten = out.hasSettings && _settings.BytesAsParsed();
+    bool paletteAsWritten = asWritten;
+    out.palette = StoreModel::ReadPalette(_settings, &paletteAsWritten);
 
     const NoteCount count = StoreModel::CountNotes(_settings, textIndices);
     if (count.recovered)
@@ -319,7 +325,7 @@ LoadedStore NoteStore::Load()
     if (count.claimed >= 0)
         out.problems.push_back(
             {StoreProblem::Kind::CountCut, settingsName, {}, std::to_string(count.claimed)});
-    out.notes = StoreModel::ReadNotes(_settings, count);
+    out.notes = StoreModel::ReadNotes(_settings, count, &asWritten);
 
     // The texts are read and decoded by two threads once there are many
     // (each file waits on the kernel, each text on the processor); what is
@@ -393,6 +399,11 @@ LoadedStore NoteStore::Load()
             out.textBytes[k] = kept;
         _known[name] = Known{r.identity, std::move(kept)};
     }
+    asWritten = asWritten && out.problems.empty() &&
+                std::all_of(out.textBytes.begin(), out.textBytes.end(),
+                            [](const auto& bytes) { return bytes != nullptr; });
+    if (asWritten)
+        _held = Held{paletteAsWritten, out.palette, out.notes};
     return out;
 }
 

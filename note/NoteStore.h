@@ -146,9 +146,10 @@ private:
 
     // What the folder holds since the last save: a snapshot equal to it
     // needs no save, and one that differs only in the palette only the
-    // settings file. Not known after a load: a store another program or an
-    // older one wrote (other line ends, encodings, missing entries) is
-    // made the program's own by its first save.
+    // settings file. Known after a load only when the folder holds what a
+    // save of the store read would write: a store another program or an
+    // older one wrote (other line ends, encodings, missing entries) is made
+    // the program's own by its first save.
     struct Held
     {
         bool hasPalette = false;

@@ -47,6 +47,8 @@ SettingsFile SettingsFile::Parse(const std::string& bytes)
         const size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos)
             end = bytes.size();
+        const bool crLf = end < bytes.size() && end > start && bytes[end - 1] == '\r';
+        file._bytesAsParsed = file._bytesAsParsed && crLf;
         if (end > start && bytes[end - 1] == '\r')
             --end;
         Line line;
@@ -77,13 +79,15 @@ SettingsFile SettingsFile::Parse(const std::string& bytes)
     return file;
 }
 
-bool SettingsFile::Get(const std::string& key, std::string* value) const
+bool SettingsFile::Get(const std::string& key, std::string* value, bool* asSet) const
 {
     const auto found = _lineOf.find(key);
     if (found == _lineOf.end())
         return false;
     const Line& line = _lines[found->second];
     *value = line.text.substr(line.valueBegin, line.valueLength);
+    if (asSet)
+        *asSet = line.text.size() == line.keyLength + 1 + line.valueLength;
     return true;
 }
 
@@ -97,6 +101,7 @@ void SettingsFile::Set(const std::string& key, const std::string& value)
         if (line.Says(value) && line.text.size() == key.size() + 1 + value.size())
             return;
         line = Line::Entry(key, value);
+        _bytesAsParsed = false;
         return;
     }
     Line line = Line::Entry(key, value);
@@ -106,6 +111,7 @@ void SettingsFile::Set(const std::string& key, const std::string& value)
     _lines.insert(_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     _lineOf[key] = at;
     _afterLastEntry = at + 1;
+    _bytesAsParsed = false;
 }
 
 void SettingsFile::ForEachKey(const std::function<void(std::string_view key)>& visit) const

@@ -23,8 +23,9 @@ public:
     static SettingsFile Parse(const std::string& bytes);
 
     // The value of the last line that sets `key`, trimmed; false when no
-    // line sets it.
-    bool Get(const std::string& key, std::string* value) const;
+    // line sets it. `asSet` (when given) tells whether that line is exactly
+    // "key=value", as Set writes it.
+    bool Get(const std::string& key, std::string* value, bool* asSet = nullptr) const;
     // Changes the line that sets `key`, or adds a line after the last entry
     // (at the top when there is none).
     void Set(const std::string& key, const std::string& value);
@@ -34,6 +35,9 @@ public:
 
     // The whole file, every line ending in CR LF.
     std::string Bytes() const;
+    // Whether Bytes() gives the bytes the lines were parsed from (every line
+    // of them ended in CR LF) while no Set changed a line.
+    bool BytesAsParsed() const { return _bytesAsParsed; }
 
 private:
     // A line, and where its key and value lie in it, trimmed (a store of
@@ -56,4 +60,5 @@ private:
     std::unordered_map<std::string, size_t> _lineOf;
     // One past the last entry line; 0 when there is none.
     size_t _afterLastEntry = 0;
+    bool _bytesAsParsed = true;
 };

@@ -72,6 +72,34 @@ int Clamp(int value, int low, int high)
     return std::min(std::max(value, low), high);
 }
 
+// The value of `key` within [low, high], or the default. `asWritten`, when
+// given and true, turns false unless the key's line is what WriteInt writes
+// for the value answered.
+int ReadBounded(const SettingsFile& config, const std::string& key, int defaultValue, int low,
+                int high, bool* asWritten)
+{
+    std::string text;
+    bool asSet = false;
+    int value = defaultValue;
+    const bool read = config.Get(key, &text, &asSet) && StoreModel::ParseInt(text, &value);
+    if (!read)
+        value = defaultValue;
+    value = Clamp(value, low, high);
+    if (asWritten && *asWritten)
+        *asWritten = read && asSet && text == std::to_string(value);
+    return value;
+}
+
+// The same for a flag, written as 1 or 0.
+bool ReadFlag(const SettingsFile& config, const std::string& key, bool defaultValue,
+              bool* asWritten)
+{
+    const int value = ReadBounded(config, key, defaultValue ? 1 : 0, INT_MIN, INT_MAX, asWritten);
+    if (asWritten && value != 0 && value != 1)
+        *asWritten = false;
+    return value != 0;
+}
+
 // The distance to move [start, start + extent) so that at least `reach` of
 // it (or all of it, when shorter) lies within [low, high).
 int ShiftInto(int start, int extent, int low, int high, int reach)
@@ -127,24 +155,17 @@ int StoreModel::ReadInt(const SettingsFile& config, const std::string& key, int 
     return defaultValue;
 }
 
-bool StoreModel::ReadBool(const SettingsFile& config, const std::string& key, bool defaultValue)
-{
-    return ReadInt(config, key, defaultValue ? 1 : 0) != 0;
-}
-
-PaletteRecord StoreModel::ReadPalette(const SettingsFile& config)
+PaletteRecord StoreModel::ReadPalette(const SettingsFile& config, bool* asWritten)
 {
     const PaletteRecord d;
     PaletteRecord p;
-    p.x = Clamp(ReadInt(config, Key::kPaletteX, d.x), -kMaxCoord, kMaxCoord);
-    p.y = Clamp(ReadInt(config, Key::kPaletteY, d.y), -kMaxCoord, kMaxCoord);
+    p.x = ReadBounded(config, Key::kPaletteX, d.x, -kMaxCoord, kMaxCoord, asWritten);
+    p.y = ReadBounded(config, Key::kPaletteY, d.y, -kMaxCoord, kMaxCoord, asWritten);
     // Any other negative extent would be a size the toolkit refuses; -1
     // keeps the palette's own.
-    p.w = ReadInt(config, Key::kPaletteW, d.w);
-    p.w = p.w < 0 ? -1 : std::min(p.w, kMaxExtent);
-    p.h = ReadInt(config, Key::kPaletteH, d.h);
-    p.h = p.h < 0 ? -1 : std::min(p.h, kMaxExtent);
-    p.show = ReadBool(config, Key::kPaletteShow, d.show);
+    p.w = ReadBounded(config, Key::kPaletteW, d.w, -1, kMaxExtent, asWritten);
+    p.h = ReadBounded(config, Key::kPaletteH, d.h, -1, kMaxExtent, asWritten);
+    p.show = ReadFlag(config, Key::kPaletteShow, d.show, asWritten);
     return p;
 }
 
@@ -193,10 +214,18 @@ NoteCount StoreModel::CountNotes(const SettingsFile& config, const std::vector<i
     return count;
 }
 
-std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const NoteCount& count)
+std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const NoteCount& count,
+                                              bool* asWritten)
 {
     const NoteRecord d;
     const size_t n = count.indices.size();
+    // Written, the notes are numbered from 0, with their count.
+    if (asWritten && *asWritten) {
+        *asWritten = !count.recovered && count.claimed < 0;
+        for (size_t k = 0; k < n && *asWritten; ++k)
+            *asWritten = count.indices[k] == static_cast<int>(k);
+        ReadBounded(config, Key::kCount, -1, static_cast<int>(n), static_cast<int>(n), asWritten);
+    }
     // Stored parent index to position among the created notes.
     std::unordered_map<int, int> position;
     for (size_t k = 0; k < n; ++k)
@@ -205,8 +234,8 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const 
     for (size_t k = 0; k < n; ++k) {
         const int i = count.indices[k];
         NoteRecord& r = notes[k];
-        r.x = Clamp(ReadInt(config, NoteKey(i, Key::kX), d.x), -kMaxCoord, kMaxCoord);
-        r.y = Clamp(ReadInt(config, NoteKey(i, Key::kY), d.y), -kMaxCoord, kMaxCoord);
+        r.x = ReadBounded(config, NoteKey(i, Key::kX), d.x, -kMaxCoord, kMaxCoord, asWritten);
+        r.y = ReadBounded(config, NoteKey(i, Key::kY), d.y, -kMaxCoord, kMaxCoord, asWritten);
         std::string unused;
         if (count.recovered && !config.Get(NoteKey(i, Key::kX), &unused) &&
             !config.Get(NoteKey(i, Key::kY), &unused)) {
@@ -214,16 +243,20 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const 
             // can be seen.
             r.x = r.y = kRecoveredStep * (1 + static_cast<int>(k) % 20);
         }
-        r.w = Clamp(ReadInt(config, NoteKey(i, Key::kW), d.w), kMinWidth, kMaxExtent);
-        r.h = Clamp(ReadInt(config, NoteKey(i, Key::kH), d.h), kMinHeight, kMaxExtent);
-        r.clipHeight =
-            Clamp(ReadInt(config, NoteKey(i, Key::kClipHeight), d.clipHeight), 0, kMaxExtent);
-        r.show = ReadBool(config, NoteKey(i, Key::kShow), d.show);
-        r.open = ReadBool(config, NoteKey(i, Key::kOpen), d.open);
-        const int parent = ReadInt(config, NoteKey(i, Key::kParent), d.parent);
+        r.w = ReadBounded(config, NoteKey(i, Key::kW), d.w, kMinWidth, kMaxExtent, asWritten);
+        r.h = ReadBounded(config, NoteKey(i, Key::kH), d.h, kMinHeight, kMaxExtent, asWritten);
+        r.clipHeight = ReadBounded(config, NoteKey(i, Key::kClipHeight), d.clipHeight, 0,
+                                   kMaxExtent, asWritten);
+        r.show = ReadFlag(config, NoteKey(i, Key::kShow), d.show, asWritten);
+        r.open = ReadFlag(config, NoteKey(i, Key::kOpen), d.open, asWritten);
+        bool parentAsWritten = asWritten && *asWritten;
+        const int parent = ReadBounded(config, NoteKey(i, Key::kParent), d.parent, INT_MIN, INT_MAX,
+                                       &parentAsWritten);
         const auto found = position.find(parent);
         r.parent = found == position.end() ? -1 : found->second;
-        r.stayOnTop = ReadBool(config, NoteKey(i, Key::kStayOnTop), d.stayOnTop);
+        if (asWritten)
+            *asWritten = parentAsWritten && r.parent == parent;
+        r.stayOnTop = ReadFlag(config, NoteKey(i, Key::kStayOnTop), d.stayOnTop, asWritten);
     }
     return notes;
 }

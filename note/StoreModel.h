@@ -74,9 +74,11 @@ public:
     // within the range of int.
     static bool ParseInt(const std::string& text, int* value);
     static int ReadInt(const SettingsFile& settings, const std::string& key, int defaultValue);
-    static bool ReadBool(const SettingsFile& settings, const std::string& key, bool defaultValue);
 
-    static PaletteRecord ReadPalette(const SettingsFile& settings);
+    // `asWritten`, when given and true, turns false unless the entries read
+    // are all there as the writing below writes them (so that writing the
+    // record read would change no line).
+    static PaletteRecord ReadPalette(const SettingsFile& settings, bool* asWritten = nullptr);
     static void WritePalette(SettingsFile& settings, const PaletteRecord& palette);
 
     // Which notes the store holds. `textIndices` are the numbers of the
@@ -86,7 +88,8 @@ public:
     static NoteCount CountNotes(const SettingsFile& settings, const std::vector<int>& textIndices);
     // The records of the counted notes, in their order; every value lies
     // within its bounds and every parent index names one of them.
-    static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings, const NoteCount& count);
+    static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings, const NoteCount& count,
+                                             bool* asWritten = nullptr);
     // Both at once, for a store without text files.
     static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings);
     // "TagCount" and every note's entries. Entries of higher indices from an

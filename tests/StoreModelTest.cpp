@@ -7,12 +7,14 @@
 #include <wx/dir.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -556,8 +558,7 @@ TEST(NoteStoreTest, SavesWhatChangedAndKeepsPermissions)
 // What the last save wrote is not written again, nor compared file by file:
 // a text changed behind the program's back while no note changed stays as
 // it was left, also when the palette moved. Once a note changes, the save
-// writes, and keeps that foreign text first. (After a load, the first save
-// always writes: the folder may hold another program's forms.)
+// writes, and keeps that foreign text first.
 TEST(NoteStoreTest, UnchangedNotesWriteNothing)
 {
     TempFolder folder;
@@ -587,6 +588,104 @@ TEST(NoteStoreTest, UnchangedNotesWriteNothing)
     ASSERT_TRUE(store.Save(s));
     EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), *s.texts[1]);
     EXPECT_EQ(FilesIn(folder.Path()).size(), before.size() + 1) << "the foreign text, kept";
+}
+
+// A folder as a save of this program left it is known from the start: the
+// first save writes nothing (a text changed behind the program's back then
+// stays as it was left, as after any save). Anything a save would write
+// otherwise (another program's line ends, blanks, a missing entry, a value
+// out of bounds, a holder that is not there, a count too large, a text in
+// Shift_JIS) makes the first save bring the folder to the program's form.
+TEST(NoteStoreTest, AFolderAsTheProgramWroteItNeedsNoFirstSave)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const TempFolder&)> change; // after the program's save
+    };
+    const auto replace = [](const TempFolder& f, const std::string& from, const std::string& to) {
+        std::string bytes = ReadBytes(f.File("settings.txt"));
+        const size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+        WriteBytes(f.File("settings.txt"), bytes);
+    };
+    const Case cases[] = {
+        {"as written", nullptr},
+        {"LF line ends",
+         [](const TempFolder& f) {
+             std::string bytes = ReadBytes(f.File("settings.txt"));
+             bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+             WriteBytes(f.File("settings.txt"), bytes);
+         }},
+        {"no line end at the end",
+         [](const TempFolder& f) {
+             const std::string bytes = ReadBytes(f.File("settings.txt"));
+             WriteBytes(f.File("settings.txt"), bytes.substr(0, bytes.size() - 2));
+         }},
+        {"blanks", [&](const TempFolder& f) { replace(f, "Tag1.w=151", "Tag1.w = 151"); }},
+        {"missing entry", [&](const TempFolder& f) { replace(f, "Tag1.stayOnTop=0\r\n", ""); }},
+        {"out of bounds", [&](const TempFolder& f) { replace(f, "Tag2.h=400", "Tag2.h=5"); }},
+        {"no such holder",
+         [&](const TempFolder& f) { replace(f, "Tag0.parent=-1", "Tag0.parent=7"); }},
+        {"count too large", [&](const TempFolder& f) { replace(f, "TagCount=3", "TagCount=9"); }},
+        {"leading zero", [&](const TempFolder& f) { replace(f, "Tag0.x=0", "Tag0.x=00"); }},
+        {"Shift_JIS text",
+         [](const TempFolder& f) { WriteBytes(f.File("Tag2.txt"), kShiftJisNote); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder, reference;
+        StoreSnapshot written = NumberedStore(3);
+        written.hasPalette = true;
+        ASSERT_TRUE(NoteStore(folder.Path()).Save(written));
+        if (c.change)
+            c.change(folder);
+        std::map<std::string, StoreFile::Identity> before;
+        for (const std::string& name : FilesIn(folder.Path()))
+            before[name] = StoreFile::Identify(folder.File(name));
+
+        NoteStore store(folder.Path());
+        const LoadedStore loaded = store.Load();
+        StoreSnapshot again = SnapshotOf(loaded);
+        again.hasPalette = true;
+        again.palette = loaded.palette;
+        // The texts as the notes hand them over: the bytes read where they
+        // are the program's own.
+        for (size_t i = 0; i < again.texts.size(); ++i) {
+            if (loaded.textBytes[i])
+                again.texts[i] = loaded.textBytes[i];
+        }
+        if (!c.change)
+            WriteBytes(folder.File("Tag1.txt"), "edited elsewhere");
+        ASSERT_TRUE(store.Save(again));
+
+        if (!c.change) {
+            EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "edited elsewhere");
+            for (const auto& [name, identity] : before) {
+                if (name != "Tag1.txt") {
+                    EXPECT_EQ(StoreFile::Identify(folder.File(name)), identity) << name;
+                }
+            }
+            EXPECT_EQ(FilesIn(folder.Path()).size(), before.size());
+            continue;
+        }
+        // The lines a save of the notes read writes into an empty folder (a
+        // line added to a file comes after the others), the texts as such a
+        // save writes them.
+        ASSERT_TRUE(NoteStore(reference.Path()).Save(again));
+        const auto lines = [](const std::string& path) {
+            std::vector<std::string> all;
+            std::istringstream in(ReadBytes(path));
+            for (std::string line; std::getline(in, line);)
+                all.push_back(line);
+            std::sort(all.begin(), all.end());
+            return all;
+        };
+        EXPECT_EQ(lines(folder.File("settings.txt")), lines(reference.File("settings.txt")));
+        for (const char* name : {"Tag0.txt", "Tag1.txt", "Tag2.txt"})
+            EXPECT_EQ(ReadBytes(folder.File(name)), ReadBytes(reference.File(name))) << name;
+    }
 }
 
 // A kill at any moment of a save that renumbers the notes (one deleted among
