@@ -1,7 +1,6 @@
 #include "tests/NoteFixture.h"
 
 #include <wx/image.h>
-#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -45,11 +44,8 @@ Tag* NoteTest::ShownNote(const wxPoint& pos)
     // The note gets its place on the screen once the window manager has
     // mapped its holder.
     EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
-    // A window manager activates a newly shown window a little later, and
-    // may swallow a press that comes first. Without a window manager the
-    // wait just runs out.
-    auto* holder = static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(tag));
-    WaitFor([&] { return holder->IsActive(); }, 2000);
+    // Showing a note does not activate it: no window manager's activation
+    // is on its way to swallow a press.
     return tag;
 }
 
