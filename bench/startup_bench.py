@@ -398,7 +398,7 @@ def hidden_rows(runs, sizes):
         shown = [g["shown"] for g in gs if is_ready(g["shown"])]
         both = [g for g in gs if is_ready(g["program"]) and is_ready(g["shown"])]
         row = {
-            "n": n, "shown_n": shown_count(n, variant), "reps": len(gs),
+            "variant": variant, "n": n, "shown_n": shown_count(n, variant), "reps": len(gs),
             "ready_hidden": median([r["start_s"] for r in hidden]),
             "ready_shown": median([r["start_s"] for r in shown]),
             "ready_ratio": median([g["program"]["start_s"] / g["shown"]["start_s"]
@@ -464,12 +464,13 @@ def tables(rows, hidden=()):
                    "store of its shown notes alone, median of the per-repetition ratios; "
                    "the aim is at most 1.5 for both):")
         out.append("")
-        out.append("| Notes | Shown | Reps | Ready hidden | Ready shown alone | Ready ratio "
-                   "| Exit hidden | Exit shown alone | Exit ratio |")
-        out.append("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        out.append("| Notes | Store | Shown | Reps | Ready hidden | Ready shown alone "
+                   "| Ready ratio | Exit hidden | Exit shown alone | Exit ratio |")
+        out.append("|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|")
         for r in hidden:
             out.append(
-                f"| {r['n']} | {r['shown_n']} | {r['reps']} | {fmt(r['ready_hidden'], 3)} "
+                f"| {r['n']} | {r['variant']} | {r['shown_n']} | {r['reps']} "
+                f"| {fmt(r['ready_hidden'], 3)} "
                 f"| {fmt(r['ready_shown'], 3)} | {fmt(r['ready_ratio'], 2)} "
                 f"| {fmt(r['exit_hidden'], 3)} | {fmt(r['exit_shown'], 3)} "
                 f"| {fmt(r['exit_ratio'], 2)} |")

@@ -234,7 +234,8 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
     Tag* tag = LiveNote(event);
     if (!tag)
         return;
-    // Under the root for now, with the image that tells whether it shows; a
+    // Under the root for now (after the notes of the store that still wait
+    // for their items), with the image that tells whether it shows; a
     // nested note's own REPARENTED event moves it.
     treeCtrl->AppendNew(tag);
 }
