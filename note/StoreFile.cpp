@@ -89,7 +89,7 @@ StoreFile::ReadResult StoreFile::Read(const std::string& path, std::string* byte
         }
     }
     if (!statted || !S_ISREG(st.st_mode)) {
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        err = statted && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return ReadResult::Unreadable;
     }
