@@ -47,9 +47,9 @@ SettingsFile SettingsFile::Parse(const std::string& bytes)
         const size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos)
             end = bytes.size();
-        const bool crLf = end < bytes.size() && end > start && bytes[end - 1] == '\r';
-        file._bytesAsParsed = file._bytesAsParsed && crLf;
-        if (end > start && bytes[end - 1] == '\r')
+        const bool cr = end > start && bytes[end - 1] == '\r';
+        file._bytesAsParsed = file._bytesAsParsed && cr && end < bytes.size();
+        if (cr)
             --end;
         Line line;
         line.text = bytes.substr(start, end - start);
@@ -87,7 +87,7 @@ bool SettingsFile::Get(const std::string& key, std::string* value, bool* asSet) 
     const Line& line = _lines[found->second];
     *value = line.text.substr(line.valueBegin, line.valueLength);
     if (asSet)
-        *asSet = line.text.size() == line.keyLength + 1 + line.valueLength;
+        *asSet = line.AsSet();
     return true;
 }
 
@@ -98,7 +98,7 @@ void SettingsFile::Set(const std::string& key, const std::string& value)
         // A line that says so already stays as it is (a store of thousands
         // of notes sets every entry at each save).
         Line& line = _lines[found->second];
-        if (line.Says(value) && line.text.size() == key.size() + 1 + value.size())
+        if (line.Says(value) && line.AsSet())
             return;
         line = Line::Entry(key, value);
         _bytesAsParsed = false;

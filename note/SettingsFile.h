@@ -54,6 +54,8 @@ private:
         std::string Key() const { return text.substr(keyBegin, keyLength); }
         bool IsEntry() const { return keyLength > 0; }
         bool Says(const std::string& value) const;
+        // Exactly "key=value", as Set writes it: no blanks around either.
+        bool AsSet() const { return text.size() == keyLength + 1 + valueLength; }
     };
 
     std::vector<Line> _lines;

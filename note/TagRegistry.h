@@ -26,8 +26,7 @@ public:
         if (it == _items.end())
             return false;
         _items.erase(it);
-        if (std::find(_items.begin(), _items.end(), item) == _items.end())
-            _members.erase(item);
+        _members.erase(_members.find(item));
         return true;
     }
 
@@ -84,5 +83,6 @@ public:
 
 private:
     std::vector<T*> _items;
-    std::unordered_set<const T*> _members;
+    // Every entry once for each time it is registered.
+    std::unordered_multiset<const T*> _members;
 };

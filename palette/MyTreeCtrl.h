@@ -78,7 +78,8 @@ public:
     wxTreeItemId ItemNow(Tag* tag);
     // Whether some notes still wait for their items.
     bool IsFilling() const { return !_waitingSet.empty(); }
-    // How many items are added at once, and in each slice.
+    // How many items a slice adds; no more than twice as many are added
+    // at once.
     static constexpr size_t kSlice = 256;
     // The note of an item, or null.
     Tag* GetTag(const wxTreeItemId& item) const;
