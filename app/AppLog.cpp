@@ -2,7 +2,7 @@
 
 #include <wx/log.h>
 
-#include "app/Labels.h"
+#include "ui/Labels.h"
 
 wxString FormatDateLine(const wxDateTime& day)
 {

@@ -16,13 +16,13 @@
 #include <cstdio>
 
 #include "app/AppLog.h"
-#include "app/Labels.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
-#include "note/NoteStore.h"
-#include "note/Tag.h"
-#include "note/TagHolder.h"
+#include "note/store/NoteStore.h"
+#include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
+#include "ui/Labels.h"
 
 bool MyApp::_steppedAside = false;
 

@@ -13,15 +13,15 @@
 #include <wx/utils.h>
 
 #include "app/Autostart.h"
-#include "app/Labels.h"
 #include "app/StatusNotifier.h"
 #include "app/Version.h"
-#include "app/ids.h"
-#include "note/DismissibleMenu.h"
-#include "note/ModalLoops.h"
-#include "note/OpenUri.h"
 #include "palette/MyFrame.h"
 #include "res/Images.h"
+#include "ui/DismissibleMenu.h"
+#include "ui/Labels.h"
+#include "ui/ModalLoops.h"
+#include "ui/OpenUri.h"
+#include "ui/ids.h"
 
 wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
     EVT_MENU(CMD_RESTORE, MyTaskBarIcon::OnMenuRestore)

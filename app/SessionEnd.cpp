@@ -19,9 +19,9 @@
 
 #include "app/MyApp.h"
 #include "app/StoreSaver.h"
-#include "note/ModalLoops.h"
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 #include "palette/MyFrame.h"
+#include "ui/ModalLoops.h"
 
 namespace {
 volatile sig_atomic_t endSignal = 0;

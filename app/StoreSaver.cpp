@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 
 namespace {
 StoreSaver* theSaver = nullptr;

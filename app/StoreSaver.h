@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "note/NoteStore.h"
-#include "note/StoreSnapshot.h"
+#include "note/store/NoteStore.h"
+#include "note/store/StoreSnapshot.h"
 
 class wxTopLevelWindow;
 

@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 
 namespace {
 class BenchApp : public wxApp

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "note/NoteStore.h"
-#include "note/StoreModel.h"
-#include "note/StoreText.h"
+#include "note/store/NoteStore.h"
+#include "note/store/StoreModel.h"
+#include "note/store/StoreText.h"
 
 namespace {
 // The same text as the floor's frames hold.

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/StoreSaver.h"
-#include "note/NoteStore.h"
-#include "note/StoreModel.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "note/store/NoteStore.h"
+#include "note/store/StoreModel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 
 namespace {
 class BenchApp : public wxApp

@@ -10,13 +10,13 @@
 
 #include <algorithm>
 
-#include "app/Labels.h"
-#include "app/ids.h"
-#include "note/Accessible.h"
-#include "note/Tag.h"
-#include "note/TagHolder.h"
+#include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
 #include "palette/MyTreeCtrl.h"
 #include "res/Images.h"
+#include "ui/Accessible.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 namespace {
 // The note of a note event while it is still alive; null once it is gone,

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/ids.h"
-#include "note/ModalLoops.h"
-#include "note/Tag.h"
-#include "note/TagContextMenu.h"
+#include "note/window/Tag.h"
+#include "note/window/TagContextMenu.h"
 #include "res/Images.h"
+#include "ui/ModalLoops.h"
+#include "ui/ids.h"
 
 namespace {
 bool IsAlive(const Tag* tag)

@@ -7,11 +7,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/ids.h"
-#include "note/ButtonPanel.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "note/window/ButtonPanel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
+#include "ui/ids.h"
 
 using wxtest::Pump;
 using wxtest::StripIsFlashing;

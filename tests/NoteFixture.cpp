@@ -4,7 +4,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 #include "res/Images.h"
 
 using wxtest::Pump;

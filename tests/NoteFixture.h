@@ -6,7 +6,7 @@
 #include <wx/gdicmn.h>
 #include <wx/timer.h>
 
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 #include "tests/WxTest.h"
 
 namespace wxtest {

@@ -9,12 +9,12 @@
 
 #include <cstdlib>
 
-#include "app/ids.h"
-#include "note/ButtonPanel.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "note/window/ButtonPanel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 #include "res/Images.h"
 #include "tests/NoteFixture.h"
+#include "ui/ids.h"
 
 using wxtest::WaitFor;
 

@@ -6,13 +6,13 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "app/Labels.h"
-#include "app/ids.h"
-#include "note/ButtonPanel.h"
-#include "note/Tag.h"
-#include "note/TagContextMenu.h"
-#include "note/TagTextCtrl.h"
+#include "note/window/ButtonPanel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagContextMenu.h"
+#include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 using wxtest::Pump;
 using wxtest::StripIsFlashing;

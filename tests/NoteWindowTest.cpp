@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "app/Labels.h"
-#include "app/ids.h"
-#include "note/Tag.h"
+#include "note/window/Tag.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;

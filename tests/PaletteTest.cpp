@@ -21,18 +21,18 @@
 #include <string>
 #include <vector>
 
-#include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
-#include "app/ids.h"
-#include "note/NoteStore.h"
-#include "note/StoreModel.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "note/store/NoteStore.h"
+#include "note/store/StoreModel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 #include "palette/MyFrame.h"
 #include "palette/MyTreeCtrl.h"
 #include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;

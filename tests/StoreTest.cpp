@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 
 #include "app/StoreSaver.h"
-#include "note/NoteStore.h"
-#include "note/StoreModel.h"
-#include "note/Tag.h"
-#include "note/TagHolder.h"
-#include "note/TagTextCtrl.h"
+#include "note/store/NoteStore.h"
+#include "note/store/StoreModel.h"
+#include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
+#include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
 
 using wxtest::Pump;

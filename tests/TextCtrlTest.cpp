@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/Labels.h"
-#include "app/ids.h"
-#include "note/Tag.h"
-#include "note/TagTextCtrl.h"
+#include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 using wxtest::Pump;
 using wxtest::WaitFor;

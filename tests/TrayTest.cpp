@@ -12,14 +12,14 @@
 #include <wx/weakref.h>
 
 #include "app/Autostart.h"
-#include "app/Labels.h"
 #include "app/MyTaskBarIcon.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
-#include "app/ids.h"
-#include "note/NoteStore.h"
+#include "note/store/NoteStore.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 using wxtest::MenuChooser;
 using wxtest::Pump;

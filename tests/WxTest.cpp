@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/ids.h"
+#include "ui/ids.h"
 
 #include <gdk/gdkx.h>
 

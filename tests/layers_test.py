@@ -3,64 +3,74 @@
 
     layers_test.py SOURCE_DIR
 
-From the bottom: the window-free store and model code; the images; the
-notes; the palette; the application shell. app/ids.h, app/Labels.h and
-app/Version.h are leaves that any layer may include and that include
-nothing of the program. The build's libraries follow the same layers, so
-that a call that runs up does not link; this test also catches an include
-that runs up without a call. Prints every include that breaks the order and
-exits non-zero when there is one."""
+The layers are the folders that the top CMakeLists.txt adds with
+add_subdirectory, in that order, from the bottom up; a file belongs to the
+layer of the folder it lies in (tests kept beside a layer belong to it too).
+A file may include files of its own layer and of the layers below it. The
+build's libraries follow the same layers, so that a call that runs up does
+not link; this test also catches an include that runs up without a call.
+Prints every include that breaks the order and exits non-zero when there is
+one."""
 
 import os
 import re
 import sys
 
-LEAVES = {"app/ids.h", "app/Labels.h", "app/Version.h"}
-# The window-free code of note/: it links the toolkit's base only.
-STORE = {"note/NoteGeometry", "note/TagRegistry", "note/NoteStore", "note/SettingsFile",
-         "note/StoreFile", "note/StoreModel", "note/StoreText", "note/StoreSnapshot",
-         "note/TextLinks"}
-# Layer of a file, by its folder (and, in note/, whether it is store code).
-ORDER = ["store", "res", "notes", "palette", "app"]
+
+def layers(root):
+    """The layer folders, bottom first, as the top CMakeLists.txt adds them."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    folders = re.findall(r"^add_subdirectory\(([^)\s]+)\)", text, re.M)
+    return [d for d in folders if d not in ("bench", "tests")]
 
 
-def layer(path):
-    stem = os.path.splitext(path)[0]
-    if stem in STORE:
-        return "store"
-    folder = path.split("/", 1)[0]
-    return {"res": "res", "note": "notes", "palette": "palette", "app": "app"}.get(folder)
+def layer_of(path, order):
+    """The layer a path belongs to: the longest layer folder it lies in."""
+    found = None
+    for folder in order:
+        if path.startswith(folder + "/") and (found is None or len(folder) > len(found)):
+            found = folder
+    return found
 
 
 def main():
     root = sys.argv[1]
+    order = layers(root)
+    if len(order) < 2:
+        print("found no layers in %s/CMakeLists.txt" % root)
+        return 1
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
     faults = []
-    for folder in ("app", "note", "palette", "res"):
-        for name in sorted(os.listdir(os.path.join(root, folder))):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = folder + "/" + name
-            with open(os.path.join(root, path), encoding="utf-8") as f:
-                text = f.read()
-            for target in include.findall(text):
-                if "/" not in target:
-                    # A file beside this one (an image of res/).
+    seen = 0
+    for folder in order:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(root, folder)):
+            rel_dir = os.path.relpath(dirpath, root)
+            # A layer folder inside this one is a layer of its own.
+            dirnames[:] = [d for d in dirnames
+                           if os.path.join(rel_dir, d).replace(os.sep, "/") not in order]
+            for name in sorted(filenames):
+                if not name.endswith((".h", ".cpp")):
                     continue
-                if path in LEAVES:
-                    faults.append("%s: a leaf includes %s" % (path, target))
-                    continue
-                if target in LEAVES:
-                    continue
-                own, theirs = layer(path), layer(target)
-                if theirs is None:
-                    faults.append("%s: includes %s, which belongs to no layer" % (path, target))
-                elif ORDER.index(theirs) > ORDER.index(own):
-                    faults.append("%s (%s) includes %s (%s), a layer above" %
-                                  (path, own, target, theirs))
+                path = os.path.join(rel_dir, name).replace(os.sep, "/")
+                seen += 1
+                own = layer_of(path, order)
+                with open(os.path.join(root, path), encoding="utf-8") as f:
+                    text = f.read()
+                for target in include.findall(text):
+                    if "/" not in target:
+                        # A file beside this one (an image of res/).
+                        continue
+                    theirs = layer_of(target, order)
+                    if theirs is None:
+                        faults.append("%s: includes %s, which belongs to no layer" % (path, target))
+                    elif order.index(theirs) > order.index(own):
+                        faults.append("%s (%s) includes %s (%s), a layer above" %
+                                      (path, own, target, theirs))
     for fault in faults:
         print(fault)
-    print("%d include(s) against the layers" % len(faults))
+    print("%d files in %d layers (%s); %d include(s) against the layers" %
+          (seen, len(order), ", ".join(order), len(faults)))
     return 1 if faults else 0
 
 

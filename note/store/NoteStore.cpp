@@ -1,0 +1,626 @@
+#include "note/store/NoteStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+#include "note/store/StoreText.h"
+
+const char* const NoteStore::kJournalName = ".mokurenp-commit";
+const char* const NoteStore::kTempPrefix = ".mokurenp-tmp-";
+
+namespace {
+std::function<void(NoteStore::Stage)> stageHook;
+
+void ReachStage(NoteStore::Stage stage)
+{
+    if (stageHook)
+        stageHook(stage);
+}
+
+std::string Reason(int error)
+{
+    return error ? std::strerror(error) : std::string("unknown error");
+}
+
+bool IsTempName(const std::string& name)
+{
+    return name.compare(0, std::strlen(NoteStore::kTempPrefix), NoteStore::kTempPrefix) == 0 &&
+           name.find('/') == std::string::npos;
+}
+
+bool IsStoreName(const std::string& name)
+{
+    return name == StoreModel::kSettingsName || StoreModel::TextFileIndex(name) >= 0;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// One step of a save, as the journal lists it: a new file that replaces a
+// store file, or a store file that goes.
+struct Step
+{
+    std::string from; // empty for a removal
+    std::string to;
+};
+
+std::string JournalText(const std::vector<Step>& steps)
+{
+    std::string text = "mokurenp-commit 1\n";
+    for (const Step& s : steps)
+        text += s.from.empty() ? "remove " + s.to + "\n" : "rename " + s.from + "\t" + s.to + "\n";
+    text += "end " + std::to_string(steps.size()) + "\n";
+    return text;
+}
+
+// The steps of a complete journal whose every name is one the program
+// writes; false for anything else.
+bool ParseJournal(const std::string& text, std::vector<Step>* steps)
+{
+    steps->clear();
+    size_t start = 0;
+    bool header = false;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            return false;
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!header) {
+            if (line != "mokurenp-commit 1")
+                return false;
+            header = true;
+        } else if (line.compare(0, 7, "rename ") == 0) {
+            const size_t tab = line.find('\t', 7);
+            if (tab == std::string::npos)
+                return false;
+            Step step{line.substr(7, tab - 7), line.substr(tab + 1)};
+            if (!IsTempName(step.from) || !IsStoreName(step.to))
+                return false;
+            steps->push_back(std::move(step));
+        } else if (line.compare(0, 7, "remove ") == 0) {
+            Step step{std::string(), line.substr(7)};
+            if (!IsStoreName(step.to))
+                return false;
+            steps->push_back(std::move(step));
+        } else if (line == "end " + std::to_string(steps->size())) {
+            return start == text.size();
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+} // namespace
+
+std::string StoreProblem::Describe() const
+{
+    switch (kind) {
+    case Kind::Unreadable:
+        return "Could not read \"" + file + "\" (" + reason +
+               "); it stays as it is and is kept as a backup before its name is used again.";
+    case Kind::Undecodable:
+        return "The note text \"" + file +
+               "\" is neither UTF-8 nor Shift_JIS, or holds NUL bytes; " +
+               (keptAs.empty() ? "its original could not be kept (" + reason + ")."
+                               : "the original is kept in \"" + keptAs + "\".");
+    case Kind::TooLarge:
+        return "The note text \"" + file + "\" is too large and was cut short; " +
+               (keptAs.empty() ? "its original could not be kept (" + reason + ")."
+                               : "the original is kept in \"" + keptAs + "\".");
+    case Kind::Recovered:
+        return "The settings file gives no usable note count; " + reason +
+               " notes were recovered from their entries and text files.";
+    case Kind::CountCut:
+        return "The settings file counts " + reason +
+               " notes, more than have entries or text files; only those up to the last one "
+               "that has either were created.";
+    case Kind::Symlink:
+        return "\"" + file +
+               "\" is a symbolic link; a save of a change puts a file of its own in its place "
+               "and leaves the link's target as it is.";
+    case Kind::Interrupted:
+        return "A save that was cut off was " + reason + ".";
+    }
+    return std::string();
+}
+
+void NoteStore::SetStageHookForTesting(std::function<void(Stage)> hook)
+{
+    stageHook = std::move(hook);
+}
+
+NoteStore::NoteStore(std::string folder) : _folder(std::move(folder))
+{
+    if (_folder.empty())
+        _folder = ".";
+}
+
+NoteStore::~NoteStore()
+{
+    if (_lockFd >= 0)
+        ::close(_lockFd);
+}
+
+std::string NoteStore::PathOf(const std::string& name) const
+{
+    return _folder + "/" + name;
+}
+
+NoteStore::LockResult NoteStore::Lock()
+{
+    if (_lockFd >= 0)
+        return LockResult::Locked;
+    const int fd = ::open(_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return LockResult::Locked;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? LockResult::Busy : LockResult::Locked;
+    }
+    _lockFd = fd;
+    return LockResult::Locked;
+}
+
+void NoteStore::Remember(const std::string& name, std::shared_ptr<const std::string> bytes)
+{
+    _known[name] = Known{StoreFile::Identify(PathOf(name)), std::move(bytes)};
+}
+
+bool NoteStore::HoldsPalette(bool hasPalette, const PaletteRecord& a) const
+{
+    if (!_held)
+        return false;
+    if (!hasPalette)
+        return true;
+    const PaletteRecord& b = _held->palette;
+    return _held->hasPalette && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
+           a.show == b.show;
+}
+
+StoreSnapshot NoteStore::HeldSnapshot() const
+{
+    StoreSnapshot held;
+    if (!_held)
+        return held;
+    held.hasPalette = _held->hasPalette;
+    held.palette = _held->palette;
+    for (size_t i = 0; i < _held->notes.size(); ++i) {
+        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        if (found == _known.end() || !found->second.bytes)
+            return StoreSnapshot();
+        held.texts.push_back(found->second.bytes);
+    }
+    held.notes = _held->notes;
+    return held;
+}
+
+bool NoteStore::HoldsNotes(const StoreSnapshot& snapshot) const
+{
+    if (!_held || snapshot.notes != _held->notes || snapshot.texts.size() != snapshot.notes.size())
+        return false;
+    for (size_t i = 0; i < snapshot.texts.size(); ++i) {
+        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        if (found == _known.end() || !found->second.bytes || !snapshot.texts[i])
+            return false;
+        const auto& held = found->second.bytes;
+        if (held != snapshot.texts[i] && *held != *snapshot.texts[i])
+            return false;
+    }
+    return true;
+}
+
+bool NoteStore::IsKnown(const std::string& name, const StoreFile::Identity& now) const
+{
+    const auto found = _known.find(name);
+    return found != _known.end() && found->second.identity == now;
+}
+
+bool NoteStore::RollForward(const std::string& journal, std::vector<StoreProblem>* done)
+{
+    std::vector<Step> steps;
+    const bool complete = ParseJournal(journal, &steps);
+    if (complete) {
+        for (const Step& step : steps) {
+            if (step.from.empty()) {
+                ::unlink(PathOf(step.to).c_str());
+                _known.erase(step.to);
+            } else if (StoreFile::Identify(PathOf(step.from)).exists &&
+                       ::rename(PathOf(step.from).c_str(), PathOf(step.to).c_str()) == 0) {
+                // The program's own bytes, though no longer at hand.
+                Remember(step.to, nullptr);
+            }
+        }
+        StoreFile::SyncFolder(_folder);
+    }
+    ::unlink(PathOf(kJournalName).c_str());
+    StoreFile::SyncFolder(_folder);
+    if (done)
+        done->push_back({StoreProblem::Kind::Interrupted, kJournalName, std::string(),
+                         complete ? "finished" : "undone"});
+    return complete;
+}
+
+std::vector<StoreProblem> NoteStore::Recover()
+{
+    std::vector<StoreProblem> done;
+    std::string journal;
+    const StoreFile::ReadResult result = StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23);
+    if (result != StoreFile::ReadResult::Missing)
+        RollForward(result == StoreFile::ReadResult::Ok ? journal : std::string(), &done);
+    // Whatever new files are left now belong to saves that never happened.
+    bool leftovers = false;
+    for (const std::string& name : NamesIn(_folder)) {
+        if (!IsTempName(name))
+            continue;
+        const StoreFile::Identity id = StoreFile::Identify(PathOf(name));
+        if (id.regular || id.symlink)
+            leftovers |= ::unlink(PathOf(name).c_str()) == 0;
+    }
+    if (leftovers && done.empty())
+        done.push_back({StoreProblem::Kind::Interrupted, std::string(), std::string(), "undone"});
+    return done;
+}
+
+LoadedStore NoteStore::Load()
+{
+    LoadedStore out;
+    std::vector<int> textIndices;
+    for (const std::string& name : NamesIn(_folder))
+        if (const int index = StoreModel::TextFileIndex(name); index >= 0)
+            textIndices.push_back(index);
+
+    const std::string settingsName = StoreModel::kSettingsName;
+    std::string bytes;
+    int error = 0;
+    switch (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes, &error)) {
+    case StoreFile::ReadResult::Ok:
+        _settings = SettingsFile::Parse(bytes);
+        out.hasSettings = true;
+        Remember(settingsName, std::make_shared<const std::string>(std::move(bytes)));
+        if (_known[settingsName].identity.symlink)
+            out.problems.push_back({StoreProblem::Kind::Symlink, settingsName, {}, {}});
+        break;
+    case StoreFile::ReadResult::Missing:
+        break;
+    case StoreFile::ReadResult::TooLarge:
+        out.problems.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, "too large"});
+        break;
+    case StoreFile::ReadResult::Unreadable:
+        out.problems.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, Reason(error)});
+        break;
+    }
+    // A folder that a save of this program left holds its store as a save
+    // of what is read would write it: then the folder's state is known, and
+    // the first save only writes what changes.
+    bool asWritten = out.hasSettings && _settings.BytesAsParsed();
+    bool paletteAsWritten = asWritten;
+    out.palette = StoreModel::ReadPalette(_settings, &paletteAsWritten);
+
+    const NoteCount count = StoreModel::CountNotes(_settings, textIndices);
+    if (count.recovered)
+        out.problems.push_back({StoreProblem::Kind::Recovered,
+                                settingsName,
+                                {},
+                                std::to_string(count.indices.size())});
+    if (count.claimed >= 0)
+        out.problems.push_back(
+            {StoreProblem::Kind::CountCut, settingsName, {}, std::to_string(count.claimed)});
+    out.notes = StoreModel::ReadNotes(_settings, count, &asWritten);
+
+    // The texts are read and decoded by two threads once there are many
+    // (each file waits on the kernel, each text on the processor); what is
+    // found is then taken in the notes' order.
+    struct TextRead
+    {
+        StoreFile::ReadResult result = StoreFile::ReadResult::Missing;
+        int error = 0;
+        std::string bytes;
+        wxString text;
+        StoreText::Source source = StoreText::Source::Utf8;
+        StoreFile::Identity identity;
+    };
+    const size_t n = count.indices.size();
+    std::vector<TextRead> reads(n);
+    const auto readTexts = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            TextRead& r = reads[k];
+            const std::string path = PathOf(StoreModel::TextFileName(count.indices[k]));
+            r.result = StoreFile::Read(path, &r.bytes, kMaxTextBytes, &r.error, &r.identity);
+            if (r.result != StoreFile::ReadResult::Ok &&
+                r.result != StoreFile::ReadResult::TooLarge)
+                continue;
+            r.text =
+                StoreText::Decode(r.bytes, &r.source, r.result == StoreFile::ReadResult::TooLarge);
+        }
+    };
+    if (n >= kTextsForTwoThreads) {
+        std::thread other(readTexts, n / 2, n);
+        readTexts(0, n / 2);
+        other.join();
+    } else {
+        readTexts(0, n);
+    }
+
+    out.texts.reserve(n);
+    out.textBytes.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        TextRead& r = reads[k];
+        const std::string name = StoreModel::TextFileName(count.indices[k]);
+        const std::string path = PathOf(name);
+        if (r.result == StoreFile::ReadResult::Missing) {
+            out.texts.emplace_back();
+            continue;
+        }
+        if (r.result == StoreFile::ReadResult::Unreadable) {
+            out.problems.push_back({StoreProblem::Kind::Unreadable, name, {}, Reason(r.error)});
+            out.texts.emplace_back();
+            continue;
+        }
+        const bool cut = r.result == StoreFile::ReadResult::TooLarge;
+        out.texts.push_back(std::move(r.text));
+        if (r.identity.symlink)
+            out.problems.push_back({StoreProblem::Kind::Symlink, name, {}, {}});
+        if (cut || r.source == StoreText::Source::Undecodable) {
+            // The next save rewrites the file from the note; the original
+            // stays under another name.
+            const std::string backup = StoreFile::KeepBackup(path, &error);
+            StoreProblem problem{cut ? StoreProblem::Kind::TooLarge
+                                     : StoreProblem::Kind::Undecodable,
+                                 name, backup.substr(backup.rfind('/') + 1), Reason(error)};
+            out.problems.push_back(problem);
+            // A backup that failed leaves the file unknown, so that the save
+            // tries again before it replaces it.
+            if (!backup.empty())
+                Remember(name, nullptr);
+            continue;
+        }
+        auto kept = std::make_shared<const std::string>(std::move(r.bytes));
+        if (StoreText::IsOwnForm(*kept, r.source))
+            out.textBytes[k] = kept;
+        _known[name] = Known{r.identity, std::move(kept)};
+    }
+    asWritten = asWritten && out.problems.empty() &&
+                std::all_of(out.textBytes.begin(), out.textBytes.end(),
+                            [](const auto& bytes) { return bytes != nullptr; });
+    if (asWritten)
+        _held = Held{paletteAsWritten, out.palette, out.notes};
+    return out;
+}
+
+bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
+{
+    std::string ignoredText;
+    std::string& failure = errorText ? *errorText : ignoredText;
+    failure.clear();
+
+    // A save whose renames were cut off is finished before anything else.
+    std::string journal;
+    bool notesHeld = false;
+    if (StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23) != StoreFile::ReadResult::Missing)
+        RollForward(journal, nullptr);
+    else
+        notesHeld = HoldsNotes(snapshot);
+    // No note changed since the last save: nothing to write, or only the
+    // palette's entries (at the end of a session with thousands of notes,
+    // building their entries alone would take a good part of a second).
+    if (notesHeld && HoldsPalette(snapshot.hasPalette, snapshot.palette))
+        return true;
+
+    const std::string settingsName = StoreModel::kSettingsName;
+    // The settings' lines (thousands of them) are taken, not copied. A save
+    // that fails leaves them as they were: given back when only the
+    // palette's entries changed, else read again from the bytes the program
+    // last read or wrote (the lines it holds are those bytes).
+    SettingsFile settings = std::move(_settings);
+    struct GiveBack
+    {
+        NoteStore& store;
+        SettingsFile& from;
+        bool asTheyWere;
+        bool active = true;
+        ~GiveBack()
+        {
+            if (!active)
+                return;
+            if (asTheyWere) {
+                store._settings = std::move(from);
+                return;
+            }
+            const auto known = store._known.find(StoreModel::kSettingsName);
+            store._settings = known != store._known.end() && known->second.bytes
+                                  ? SettingsFile::Parse(*known->second.bytes)
+                                  : SettingsFile();
+        }
+    } giveBack{*this, settings, notesHeld};
+    const StoreFile::Identity settingsNow = StoreFile::Identify(PathOf(settingsName));
+    if (settingsNow.exists && !IsKnown(settingsName, settingsNow)) {
+        // Changed behind the program's back: its lines are kept, and the
+        // file itself too, below.
+        std::string bytes;
+        if (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes) ==
+            StoreFile::ReadResult::Ok)
+            settings = SettingsFile::Parse(bytes);
+        notesHeld = false;
+        giveBack.asTheyWere = false;
+    }
+    if (snapshot.hasPalette)
+        StoreModel::WritePalette(settings, snapshot.palette);
+    if (!notesHeld)
+        StoreModel::WriteNotes(settings, snapshot.notes);
+
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> targets;
+    targets.reserve(snapshot.texts.size() + 1);
+    for (size_t i = 0; i < snapshot.texts.size() && !notesHeld; ++i)
+        targets.emplace_back(StoreModel::TextFileName(static_cast<int>(i)), snapshot.texts[i]);
+    targets.emplace_back(settingsName, std::make_shared<const std::string>(settings.Bytes()));
+
+    struct Write
+    {
+        std::string name;
+        std::shared_ptr<const std::string> bytes;
+        bool keepOld;
+        std::string temp;
+    };
+    std::vector<Write> writes;
+    for (auto& [name, bytes] : targets) {
+        const StoreFile::Identity now = StoreFile::Identify(PathOf(name));
+        const bool known = IsKnown(name, now);
+        const std::shared_ptr<const std::string> held = known ? _known[name].bytes : nullptr;
+        if (held && (held == bytes || *held == *bytes))
+            continue;
+        // What a file the program knows holds is at hand (and differs); any
+        // other is read, in case it holds the new bytes already (a save that
+        // a start finished, say).
+        if (!held && now.regular && static_cast<size_t>(now.size) == bytes->size()) {
+            std::string old;
+            if (StoreFile::Read(PathOf(name), &old, bytes->size()) == StoreFile::ReadResult::Ok &&
+                old == *bytes) {
+                Remember(name, bytes);
+                continue;
+            }
+        }
+        writes.push_back({name, bytes, now.exists && !known, std::string()});
+    }
+    // The texts of notes that are gone, where the program put them.
+    std::vector<std::string> removals;
+    for (const auto& [name, known] : _known) {
+        const int index = StoreModel::TextFileIndex(name);
+        if (index >= static_cast<int>(snapshot.texts.size()) &&
+            known.identity == StoreFile::Identify(PathOf(name)))
+            removals.push_back(name);
+    }
+    const auto forgetGoneTexts = [&] {
+        // Files beyond the notes that the program did not remove are no
+        // longer its own.
+        for (auto it = _known.begin(); it != _known.end();) {
+            if (StoreModel::TextFileIndex(it->first) >= static_cast<int>(snapshot.texts.size()))
+                it = _known.erase(it);
+            else
+                ++it;
+        }
+    };
+    if (writes.empty() && removals.empty()) {
+        forgetGoneTexts();
+        giveBack.active = false;
+        _settings = std::move(settings);
+        _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
+        return true;
+    }
+
+    // Nothing the program has not read is replaced without a backup.
+    for (Write& w : writes) {
+        if (!w.keepOld)
+            continue;
+        int error = 0;
+        if (StoreFile::KeepBackup(PathOf(w.name), &error).empty()) {
+            failure = w.name + ": could not keep the old file (" + Reason(error) + ")";
+            return false;
+        }
+    }
+
+    const auto dropNewFiles = [&] {
+        for (const Write& w : writes)
+            if (!w.temp.empty())
+                ::unlink(PathOf(w.temp).c_str());
+    };
+    for (Write& w : writes) {
+        std::string temp = PathOf(std::string(kTempPrefix) + w.name + "-XXXXXX");
+        // Readable and writable by the owner only, unless the file it
+        // replaces allowed more.
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            failure = w.name + ": " + Reason(errno);
+            dropNewFiles();
+            return false;
+        }
+        w.temp = temp.substr(_folder.size() + 1);
+        struct stat old;
+        bool ok = true;
+        if (::stat(PathOf(w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        ok = ok && StoreFile::WriteAll(fd, *w.bytes) && ::fsync(fd) == 0;
+        const int error = errno;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            failure = w.name + ": " + Reason(error);
+            dropNewFiles();
+            return false;
+        }
+    }
+    ReachStage(Stage::NewFilesWritten);
+
+    std::vector<Step> steps;
+    for (const Write& w : writes)
+        steps.push_back({w.temp, w.name});
+    for (const std::string& name : removals)
+        steps.push_back({std::string(), name});
+    // One rename is all-or-nothing by itself.
+    const bool journaled = steps.size() > 1;
+    if (journaled) {
+        std::string temp = PathOf(std::string(kTempPrefix) + "commit-XXXXXX");
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        bool ok = fd >= 0 && StoreFile::WriteAll(fd, JournalText(steps)) && ::fsync(fd) == 0;
+        int error = errno;
+        if (fd >= 0)
+            ok = ::close(fd) == 0 && ok;
+        if (ok && ::rename(temp.c_str(), PathOf(kJournalName).c_str()) != 0) {
+            error = errno;
+            ok = false;
+        }
+        if (!ok) {
+            if (fd >= 0)
+                ::unlink(temp.c_str());
+            failure = std::string(kJournalName) + ": " + Reason(error);
+            dropNewFiles();
+            return false;
+        }
+        StoreFile::SyncFolder(_folder);
+        ReachStage(Stage::JournalWritten);
+    }
+
+    for (const Step& step : steps) {
+        const std::string to = PathOf(step.to);
+        const bool done = step.from.empty() ? (::unlink(to.c_str()) == 0 || errno == ENOENT)
+                                            : ::rename(PathOf(step.from).c_str(), to.c_str()) == 0;
+        if (!done) {
+            failure = step.to + ": " + Reason(errno);
+            // Without a journal nothing has changed; with one, the next save
+            // or start finishes what it lists.
+            if (!journaled)
+                dropNewFiles();
+            return false;
+        }
+        ReachStage(Stage::Renamed);
+    }
+    StoreFile::SyncFolder(_folder);
+    if (journaled)
+        ::unlink(PathOf(kJournalName).c_str());
+
+    forgetGoneTexts();
+    for (const Write& w : writes)
+        Remember(w.name, w.bytes);
+    giveBack.active = false;
+    _settings = std::move(settings);
+    _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
+    return true;
+}

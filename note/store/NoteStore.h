@@ -1,0 +1,173 @@
+// The notes folder: the one place that reads and writes the store's files.
+//
+// A save is all-or-nothing across files. The new version of every changed
+// file is written beside the old one and synced; when more than one file
+// changes, a small journal that lists the renames and removals is then made
+// durable, and only after that do the new versions replace the old ones. A
+// start that finds a journal finishes its renames, so a kill or a power cut
+// at any moment leaves either the whole old store or the whole new one.
+//
+// A file is only replaced or removed when its content is what the program
+// read or wrote there itself; anything else at that name (a file left from
+// before, one the program could not read, one changed behind its back) is
+// first kept under a backup name.
+#pragma once
+
+#include <wx/string.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "note/store/StoreFile.h"
+#include "note/store/StoreModel.h"
+#include "note/store/StoreSnapshot.h"
+
+// Something about the folder that the user should hear of.
+struct StoreProblem
+{
+    enum class Kind
+    {
+        // A file could not be read; it is kept, and a backup is made before
+        // its name is used again.
+        Unreadable,
+        // A text was not UTF-8 or Shift_JIS, or held NUL bytes; the note
+        // shows it with replacement characters, the original is kept.
+        Undecodable,
+        // A text larger than a note takes; the note has its beginning, the
+        // whole file is kept.
+        TooLarge,
+        // "TagCount" could not be used; the notes were found by their
+        // entries and text files.
+        Recovered,
+        // "TagCount" claimed more notes than there are.
+        CountCut,
+        // A symbolic link stood for a store file; the save puts a file of
+        // its own there and leaves the link's target as it was.
+        Symlink,
+        // A save that a kill interrupted was finished or undone.
+        Interrupted,
+    };
+    Kind kind;
+    // The file concerned, by name within the folder.
+    std::string file;
+    // Where the original is kept, when it is.
+    std::string keptAs;
+    // The system's reason, when there is one.
+    std::string reason;
+
+    // One line for the log.
+    std::string Describe() const;
+};
+
+// The store as the folder held it at start.
+struct LoadedStore
+{
+    bool hasSettings = false;
+    PaletteRecord palette;
+    std::vector<NoteRecord> notes;
+    std::vector<wxString> texts;
+    // The bytes of each text file where they are what the program writes
+    // for its text (null elsewhere): the first save need not encode them.
+    std::vector<std::shared_ptr<const std::string>> textBytes;
+    std::vector<StoreProblem> problems;
+};
+
+class NoteStore
+{
+public:
+    // A text larger than this is cut short when loaded.
+    static constexpr size_t kMaxTextBytes = 1024 * 1024;
+    // From this many texts on, two threads read and decode them.
+    static constexpr size_t kTextsForTwoThreads = 256;
+    // A settings file larger than this is not one the program wrote.
+    static constexpr size_t kMaxSettingsBytes = 16 * 1024 * 1024;
+    // The journal of a save, and the prefix of every temporary file.
+    static const char* const kJournalName;
+    static const char* const kTempPrefix;
+
+    explicit NoteStore(std::string folder);
+    ~NoteStore();
+    NoteStore(const NoteStore&) = delete;
+    NoteStore& operator=(const NoteStore&) = delete;
+
+    const std::string& Folder() const { return _folder; }
+    // Whether the folder holds the notes as last saved with this palette:
+    // then a save of unchanged notes writes nothing.
+    bool HoldsPalette(bool hasPalette, const PaletteRecord& palette) const;
+    // The store as the folder holds it (the bytes of every text shared, not
+    // copied), for a save that changes the palette alone; without notes when
+    // the folder's state is not wholly known.
+    StoreSnapshot HeldSnapshot() const;
+
+    // Holds a lock on the folder itself (no file is written for it) for as
+    // long as this object lives. Busy when another process holds it; a
+    // folder that cannot be locked at all counts as locked.
+    enum class LockResult
+    {
+        Locked,
+        Busy,
+    };
+    LockResult Lock();
+
+    // Finishes a save that was cut off after its journal was complete,
+    // undoes one that was cut off before, and removes the temporary files
+    // that killed saves left behind. Answers what it did, for the log.
+    std::vector<StoreProblem> Recover();
+
+    // Reads the settings and every note's text. Recover first.
+    LoadedStore Load();
+
+    // Writes `snapshot`: every file whose bytes differ, all at once, and
+    // removes the text files of notes that are gone (those the program read
+    // or wrote; older ones stay). False with `error` set ("<file>: <reason>")
+    // when the folder was left as it was before.
+    bool Save(const StoreSnapshot& snapshot, std::string* error = nullptr);
+
+    // Stages of a save at which a test may end the process.
+    enum class Stage
+    {
+        NewFilesWritten,
+        JournalWritten,
+        Renamed,
+    };
+    static void SetStageHookForTesting(std::function<void(Stage)> hook);
+
+private:
+    struct Known
+    {
+        StoreFile::Identity identity;
+        // The bytes the file holds, when the program wrote or read them whole.
+        std::shared_ptr<const std::string> bytes;
+    };
+
+    // What the folder holds since the last save: a snapshot equal to it
+    // needs no save, and one that differs only in the palette only the
+    // settings file. Known after a load only when the folder holds what a
+    // save of the store read would write: a store another program or an
+    // older one wrote (other line ends, encodings, missing entries) is made
+    // the program's own by its first save.
+    struct Held
+    {
+        bool hasPalette = false;
+        PaletteRecord palette;
+        std::vector<NoteRecord> notes;
+    };
+
+    std::string PathOf(const std::string& name) const;
+    // Whether the folder holds every note and text of `snapshot`.
+    bool HoldsNotes(const StoreSnapshot& snapshot) const;
+    void Remember(const std::string& name, std::shared_ptr<const std::string> bytes);
+    bool IsKnown(const std::string& name, const StoreFile::Identity& now) const;
+    bool RollForward(const std::string& journal, std::vector<StoreProblem>* done);
+
+    std::string _folder;
+    int _lockFd = -1;
+    std::unordered_map<std::string, Known> _known;
+    // The settings file as last read or written, with every line it holds.
+    SettingsFile _settings;
+    std::optional<Held> _held;
+};

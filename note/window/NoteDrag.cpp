@@ -1,0 +1,146 @@
+#include "note/window/NoteDrag.h"
+
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "note/model/NoteGeometry.h"
+#include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
+
+namespace {
+// How long a move waits for a new window to be mapped.
+constexpr long kMapWaitMs = 3000;
+constexpr int kMapPollMs = 10;
+} // namespace
+
+NoteDrag::NoteDrag(Tag* note) : _note(note), _capturePoll(this)
+{
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CaptureForMove(); });
+}
+
+void NoteDrag::Press(const wxPoint& pos)
+{
+    if (_note->HasCapture())
+        return;
+    const wxSize size = _note->GetSize();
+    const int edges =
+        NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, Tag::kBorder, kCornerReach);
+    if (edges != NoteGeometry::kNone) {
+        _state = State::Resizing;
+        _edges = edges;
+        // Where the press happened: the pointer itself may have moved on by
+        // the time the press is handled.
+        _startPointer = Tag::WindowToScreen(_note, pos);
+        _startRect = _note->GetNoteScreenRect();
+        _note->CaptureMouse();
+        return;
+    }
+    // A press on the strip or the text: every move moves a free note.
+    if (Tag* holder = _note->GetParent())
+        holder->Discharge(_note);
+    _state = State::Moving;
+    _offset = pos;
+    _captureSince = wxGetUTCTimeMillis();
+    CaptureForMove();
+}
+
+void NoteDrag::CaptureForMove()
+{
+    if (_state != State::Moving || _note->HasCapture())
+        return;
+    if (!wxGetMouseState().LeftIsDown()) {
+        EndMove();
+        _state = State::MovedWithoutRelease;
+        return;
+    }
+    // The note's new window takes the mouse once the window manager has
+    // mapped it; until then the note follows the pointer without it.
+    if (TagHolder::IsViewable(_note)) {
+        _note->CaptureMouse();
+        // The button may have come up while the mouse was being captured:
+        // its release then went to another window, and none will come here.
+        if (!wxGetMouseState().LeftIsDown()) {
+            EndMove();
+            _state = State::MovedWithoutRelease;
+        }
+    } else if (wxGetUTCTimeMillis() - _captureSince < kMapWaitMs)
+        _capturePoll.StartOnce(kMapPollMs);
+}
+
+void NoteDrag::Release()
+{
+    switch (_state) {
+    case State::Resizing:
+        // The window manager may have answered an earlier step last; the
+        // release settles the note where the pointer ended.
+        ResizeToPointer();
+        EndResize();
+        return;
+    case State::MovedWithoutRelease:
+        _state = State::Idle;
+        return;
+    case State::Moving:
+    case State::Idle:
+        EndMove();
+        return;
+    }
+}
+
+bool NoteDrag::Motion(bool leftDown)
+{
+    if (_state == State::Moving) {
+        if (leftDown)
+            MoveToPointer();
+        return true;
+    }
+    if (_state == State::Resizing && _note->HasCapture()) {
+        if (leftDown)
+            ResizeToPointer();
+        return true;
+    }
+    return false;
+}
+
+void NoteDrag::CaptureLost()
+{
+    if (_state == State::Moving || _state == State::Resizing)
+        _state = State::Idle;
+    _edges = 0;
+}
+
+void NoteDrag::EndMove()
+{
+    if (_state == State::Moving)
+        MoveToPointer();
+    _state = State::Idle;
+    if (_note->HasCapture())
+        _note->ReleaseMouse();
+    _note->_dropOnCandidates();
+}
+
+void NoteDrag::MoveToPointer()
+{
+    _note->MoveTo(wxGetMousePosition() - _offset);
+}
+
+void NoteDrag::ResizeToPointer()
+{
+    const wxPoint delta = wxGetMousePosition() - _startPointer;
+    const wxRect& s = _startRect;
+    const wxSize minSize = _note->GetMinSize();
+    const NoteGeometry::Rect r = NoteGeometry::ResizeRect(
+        {s.x, s.y, s.width, s.height}, _edges, delta.x, delta.y,
+        std::max(minSize.x, StoreModel::kMinWidth), std::max(minSize.y, StoreModel::kMinHeight));
+    _note->SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
+}
+
+void NoteDrag::EndResize()
+{
+    _state = State::Idle;
+    _edges = 0;
+    if (_note->HasCapture())
+        _note->ReleaseMouse();
+    _note->SetCursor(wxNullCursor);
+}

@@ -1,0 +1,27 @@
+#include "note/window/TagContextMenu.h"
+
+#include <wx/event.h>
+#include <wx/log.h>
+
+#include "note/window/Tag.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
+
+TagContextMenu::TagContextMenu(Tag* tag) : DismissibleMenu(wxEmptyString, 0)
+{
+    AppendCheckItem(CMD_STAY_ON_TOP, Labels::kMenuStayOnTop);
+    Append(CMD_DELETE_TAG, Labels::kMenuDelete);
+    if (!tag) {
+        wxLogError("%s", "tag==NULL");
+        return;
+    }
+    Check(CMD_STAY_ON_TOP, tag->IsStayOnTop());
+}
+
+TagContextMenu::~TagContextMenu() = default;
+
+bool IsMenuKey(const wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    return key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+}

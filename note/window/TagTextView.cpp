@@ -1,0 +1,155 @@
+#include "note/window/TagTextView.h"
+
+#include <gtk/gtk.h>
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/settings.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+#include "note/model/TextLinks.h"
+
+namespace {
+// The scroll bar: its width and its gap to the text's right edge.
+constexpr int kBarWidth = 3;
+constexpr int kBarGap = 1;
+// Texts at least this long keep their layout between paints.
+constexpr size_t kKeptLayoutFrom = 4096;
+
+void SetSource(cairo_t* cr, const wxColour& c, double alpha = 1.0)
+{
+    cairo_set_source_rgba(cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, alpha);
+}
+} // namespace
+
+TagTextView::~TagTextView()
+{
+    Forget();
+}
+
+void TagTextView::Forget()
+{
+    if (_layout)
+        g_object_unref(_layout);
+    _layout = nullptr;
+    _width = -1;
+}
+
+void TagTextView::SetText(const wxString& text)
+{
+    _text = text;
+    Forget();
+}
+
+wxPoint TagTextView::TextOrigin()
+{
+    return wxPoint(0, 0);
+}
+
+PangoLayout* TagTextView::_layoutFor(wxWindow* win, int width)
+{
+    if (_layout && _width == width)
+        return _layout;
+    if (!_layout) {
+        _layout = pango_layout_new(gtk_widget_get_pango_context(win->GetHandle()));
+        const wxScopedCharBuffer utf8 = _text.utf8_str();
+        pango_layout_set_text(_layout, utf8.data(), static_cast<int>(utf8.length()));
+        // Addresses as the text control shows them: blue and underlined.
+        PangoAttrList* attrs = pango_attr_list_new();
+        for (const TextLinks::Range& link : TextLinks::Find(_text)) {
+            const auto start = static_cast<guint>(
+                g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.start)) -
+                utf8.data());
+            const auto end = static_cast<guint>(
+                g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.end)) - utf8.data());
+            PangoAttribute* colour = pango_attr_foreground_new(0, 0, 0xffff);
+            colour->start_index = start;
+            colour->end_index = end;
+            pango_attr_list_insert(attrs, colour);
+            PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+            line->start_index = start;
+            line->end_index = end;
+            pango_attr_list_insert(attrs, line);
+        }
+        pango_layout_set_attributes(_layout, attrs);
+        pango_attr_list_unref(attrs);
+        pango_layout_set_wrap(_layout, PANGO_WRAP_WORD_CHAR);
+    }
+    pango_layout_set_width(_layout, std::max(1, width) * PANGO_SCALE);
+    _width = width;
+    return _layout;
+}
+
+int TagTextView::ContentHeight(wxWindow* win, const wxRect& area)
+{
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(_layoutFor(win, area.width - TextOrigin().x), &w, &h);
+    return h + TextOrigin().y;
+}
+
+int TagTextView::LineHeight(const wxWindow* win)
+{
+    return win->GetCharHeight();
+}
+
+bool TagTextView::ScrollBy(wxWindow* win, const wxRect& area, int dy)
+{
+    const int most = std::max(0, ContentHeight(win, area) - area.height);
+    const int scroll = std::clamp(_scroll + dy, 0, most);
+    if (scroll == _scroll)
+        return false;
+    _scroll = scroll;
+    return true;
+}
+
+long TagTextView::PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at)
+{
+    PangoLayout* layout = _layoutFor(win, area.width - TextOrigin().x);
+    const wxPoint p = at - area.GetTopLeft() - TextOrigin() + wxPoint(0, _scroll);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, p.x * PANGO_SCALE, p.y * PANGO_SCALE, &index, &trailing);
+    const char* text = pango_layout_get_text(layout);
+    const char* end = g_utf8_offset_to_pointer(text + index, trailing);
+    return g_utf8_pointer_to_offset(text, end);
+}
+
+void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
+{
+    const wxColour base = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(base));
+    dc.DrawRectangle(area);
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    auto* cr = gc ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+    if (!cr)
+        return;
+    // Kept within the text when the note has shrunk since it scrolled.
+    const int content = ContentHeight(win, area);
+    _scroll = std::clamp(_scroll, 0, std::max(0, content - area.height));
+    PangoLayout* layout = _layoutFor(win, area.width - TextOrigin().x);
+
+    cairo_save(cr);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_clip(cr);
+    SetSource(cr, ink);
+    cairo_move_to(cr, area.x + TextOrigin().x, area.y + TextOrigin().y - _scroll);
+    pango_cairo_show_layout(cr, layout);
+    if (content > area.height) {
+        // A thin bar along the right edge: where the view lies in the text.
+        const double thumb = std::max(8.0, double(area.height) * area.height / content);
+        const double top =
+            area.y + (area.height - thumb) * _scroll / std::max(1, content - area.height);
+        SetSource(cr, ink, 0.4);
+        cairo_rectangle(cr, area.GetRight() + 1 - kBarWidth - kBarGap, top, kBarWidth, thumb);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    // A short text is laid out again at its next paint (in well under a
+    // millisecond) rather than kept: a kept layout costs about 5 KiB a note.
+    if (_text.length() < kKeptLayoutFrom)
+        Forget();
+}

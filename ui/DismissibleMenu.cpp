@@ -1,0 +1,59 @@
+#include "ui/DismissibleMenu.h"
+
+#include <algorithm>
+#include <vector>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
+namespace {
+std::vector<DismissibleMenu*>& Menus()
+{
+    static std::vector<DismissibleMenu*> menus;
+    return menus;
+}
+} // namespace
+
+DismissibleMenu::DismissibleMenu(const wxString& title, long style) : wxMenu(title, style)
+{
+    Menus().push_back(this);
+}
+
+DismissibleMenu::~DismissibleMenu()
+{
+    auto& menus = Menus();
+    menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
+}
+
+bool DismissibleMenu::DismissAll()
+{
+    bool any = false;
+    for (DismissibleMenu* menu : Menus()) {
+        if (!menu->IsOpen())
+            continue;
+        any = true;
+#ifdef __WXGTK__
+        if (menu->m_menu)
+            gtk_menu_popdown(GTK_MENU(menu->m_menu));
+#endif
+    }
+    return any;
+}
+
+bool DismissibleMenu::AnyOpen()
+{
+    const auto& menus = Menus();
+    return std::any_of(menus.begin(), menus.end(),
+                       [](const DismissibleMenu* m) { return m->IsOpen(); });
+}
+
+bool DismissibleMenu::IsOpen() const
+{
+#ifdef __WXGTK__
+    // Set by the toolkit from the popup until the menu has been hidden.
+    return m_popupShown;
+#else
+    return true;
+#endif
+}
