@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "note/store/NoteStore.h"
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreText.h"
 
 namespace {

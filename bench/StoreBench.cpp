@@ -12,7 +12,7 @@
 
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "note/window/ButtonPanel.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
+#include "note/window/TitleStrip.h"
 #include "tests/NoteFixture.h"
 #include "ui/ids.h"
 

@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 
-#include "note/window/ButtonPanel.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
+#include "note/window/TitleStrip.h"
 #include "res/Images.h"
 #include "tests/NoteFixture.h"
 #include "ui/ids.h"

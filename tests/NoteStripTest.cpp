@@ -6,10 +6,10 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include "note/window/ButtonPanel.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
 #include "note/window/TagTextCtrl.h"
+#include "note/window/TitleStrip.h"
 #include "tests/NoteFixture.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"

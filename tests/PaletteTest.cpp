@@ -25,7 +25,7 @@
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 #include "palette/MyFrame.h"

@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
-#include "note/store/StoreModel.h"
 #include "note/store/StoreSnapshot.h"
 
 // Something about the folder that the user should hear of.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 
 struct StoreSnapshot
 {

@@ -30,9 +30,9 @@ struct LoadedStore;
 
 #include "note/model/TagRegistry.h"
 #include "note/store/StoreSnapshot.h"
-#include "note/window/ButtonPanel.h"
 #include "note/window/NoteDrag.h"
 #include "note/window/TagTextView.h"
+#include "note/window/TitleStrip.h"
 
 class Tag;
 class TagHolder;

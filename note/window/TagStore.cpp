@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "note/store/NoteStore.h"
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreText.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"

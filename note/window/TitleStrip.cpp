@@ -1,4 +1,4 @@
-#include "note/window/ButtonPanel.h"
+#include "note/window/TitleStrip.h"
 
 #include <wx/bmpbndl.h>
 #include <wx/dc.h>

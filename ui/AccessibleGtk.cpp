@@ -1,8 +1,8 @@
-#include "ui/Accessible.h"
-
 #include <wx/window.h>
 
 #include <cstdlib>
+
+#include "ui/Accessible.h"
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>

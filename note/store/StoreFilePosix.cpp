@@ -1,11 +1,11 @@
-#include "note/store/StoreFile.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "note/store/StoreFile.h"
 
 namespace {
 std::string FolderOf(const std::string& path)

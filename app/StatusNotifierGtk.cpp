@@ -1,10 +1,10 @@
-#include "app/StatusNotifier.h"
-
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
+
+#include "app/StatusNotifier.h"
 
 #ifdef __WXGTK__
 #include <gio/gio.h>

@@ -1,7 +1,7 @@
 // The note store without windows: the settings file's lines, note texts in
 // both encodings, and the notes folder through kills, hostile files and
 // files the program has not read.
-#include "note/store/StoreModel.h"
+#include "note/store/NoteStore.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -24,8 +24,8 @@
 #include <unistd.h>
 
 #include "note/model/TextLinks.h"
-#include "note/store/NoteStore.h"
 #include "note/store/SettingsFile.h"
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
 #include "note/store/StoreText.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 #include "note/window/Tag.h"
 #include "note/window/TagHolder.h"
 #include "note/window/TagTextCtrl.h"

@@ -1,5 +1,3 @@
-#include "app/InstanceLock.h"
-
 #include <glib-unix.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,6 +13,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "app/InstanceLock.h"
 
 namespace {
 const char kRequest[] = "show\n";

@@ -1,4 +1,4 @@
-#include "note/store/StoreModel.h"
+#include "note/store/SettingsFormat.h"
 
 #include <algorithm>
 #include <climits>

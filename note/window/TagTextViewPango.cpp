@@ -1,5 +1,3 @@
-#include "note/window/TagTextView.h"
-
 #include <gtk/gtk.h>
 #include <wx/dc.h>
 #include <wx/graphics.h>
@@ -9,6 +7,7 @@
 #include <algorithm>
 
 #include "note/model/TextLinks.h"
+#include "note/window/TagTextView.h"
 
 namespace {
 // The scroll bar: its width and its gap to the text's right edge.
