@@ -42,7 +42,7 @@ bool ParseCount(const char* text, int* value)
 {
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
-    if (!end || *end != '\0' || end == text || n < 0 || n > StoreModel::kMaxNotes)
+    if (!end || *end != '\0' || end == text || n < 0 || n > SettingsFormat::kMaxNotes)
         return false;
     *value = static_cast<int>(n);
     return true;
@@ -90,8 +90,8 @@ void ChainLayout(std::vector<NoteRecord>& notes, int screenW, int screenH)
         // Screen positions, as stored for nested notes too; beyond what
         // X11 coordinates reach the place stays at the limit, and the
         // program puts such a note at the top of its holder's take-in area.
-        r.x = std::min(x, StoreModel::kMaxCoord);
-        r.y = std::min(y, StoreModel::kMaxCoord);
+        r.x = std::min(x, SettingsFormat::kMaxCoord);
+        r.y = std::min(y, SettingsFormat::kMaxCoord);
         // The next note: at the top left of this one's take-in area, small
         // enough to fit into it while that is large enough.
         x += 8;

@@ -325,7 +325,7 @@ TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
             const wxRect r = tag->GetPartRect(part);
             EXPECT_TRUE(seen.Contains(r))
                 << r.y << "+" << r.height << " in " << seen.y << "+" << seen.height;
-            EXPECT_EQ(r.height, ButtonPanel::ButtonSize());
+            EXPECT_EQ(r.height, TitleStrip::ButtonSize());
         }
         const wxRect strip = tag->GetPartRect(Tag::Part::Strip);
         EXPECT_TRUE(seen.Contains(strip));

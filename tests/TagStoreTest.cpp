@@ -303,15 +303,15 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_TRUE(NoteAt(1)->IsFree());
     EXPECT_TRUE(NoteAt(2)->IsFree());
     EXPECT_TRUE(NoteAt(4)->IsFree());
-    EXPECT_EQ(NoteAt(2)->GetSize(), wxSize(StoreModel::kMinWidth, 400));
+    EXPECT_EQ(NoteAt(2)->GetSize(), wxSize(NoteGeometry::kMinWidth, 400));
     // Brought back to a display's lower left corner, just enough to be seen,
     // whatever the size of the screen the test runs on.
     const wxRect seen = NoteAt(3)->GetNoteScreenRect();
     const int shown = wxDisplay::GetFromPoint(wxPoint(seen.GetRight(), seen.y));
     ASSERT_NE(shown, wxNOT_FOUND) << "the note is on no display";
     const wxRect display = wxDisplay(static_cast<unsigned>(shown)).GetGeometry();
-    EXPECT_EQ(seen.GetRight(), display.x + StoreModel::kVisibleReach - 1);
-    EXPECT_EQ(seen.y, display.GetBottom() + 1 - StoreModel::kVisibleReach);
+    EXPECT_EQ(seen.GetRight(), display.x + NoteGeometry::kVisibleReach - 1);
+    EXPECT_EQ(seen.y, display.GetBottom() + 1 - NoteGeometry::kVisibleReach);
     EXPECT_TRUE(NoteAt(1)->GetText().StartsWith("ok "));
     EXPECT_TRUE(NoteAt(4)->GetText().empty());
 
@@ -373,7 +373,7 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
                         "Tag" + std::to_string(i) + suffix + "=" + values[between(0, 9)] + "\n";
             const bool shiftJis = between(0, 1);
             texts.push_back(wxString::Format("%d ", i) + wxString::FromUTF8(kJapaneseNote));
-            WriteBytes(StoreModel::TextFileName(i),
+            WriteBytes(SettingsFormat::TextFileName(i),
                        std::to_string(i) + " " + (shiftJis ? kShiftJisNote : kJapaneseNote));
         }
         WriteBytes("settings.txt", settings);

@@ -1,8 +1,17 @@
-// Geometry of a note's own resize border, kept apart from the windows so that
-// it can be checked without a display.
+// Geometry of a note and the screens, kept apart from the windows so that it
+// can be checked without a display: the note's resize border, and a note's
+// place against the displays.
 #pragma once
 
+#include <vector>
+
 namespace NoteGeometry {
+
+// A note's least size.
+constexpr int kMinWidth = 100;
+constexpr int kMinHeight = 60;
+// How much of a note brought back from outside every display shows.
+constexpr int kVisibleReach = 60;
 
 enum Edge
 {
@@ -27,5 +36,12 @@ int HitBorder(int w, int h, int x, int y, int border, int corner);
 // The rectangle that results from dragging `edges` of `start` by (dx, dy),
 // never smaller than minW by minH; the opposite edges stay where they were.
 Rect ResizeRect(const Rect& start, int edges, int dx, int dy, int minW, int minH);
+
+// `note` moved just far enough to show at least kVisibleReach pixels
+// each way (or all of it, when smaller) on the nearest display; unchanged
+// when any part of it lies on a display, or when there are no displays.
+Rect BringIntoView(const Rect& note, const std::vector<Rect>& displays);
+// `note` no wider and no taller than the desktop that `displays` span.
+Rect FitDesktop(const Rect& note, const std::vector<Rect>& displays);
 
 } // namespace NoteGeometry

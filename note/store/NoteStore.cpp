@@ -39,7 +39,7 @@ bool IsTempName(const std::string& name)
 
 bool IsStoreName(const std::string& name)
 {
-    return name == StoreModel::kSettingsName || StoreModel::TextFileIndex(name) >= 0;
+    return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0;
 }
 
 std::vector<std::string> NamesIn(const std::string& folder)
@@ -205,7 +205,7 @@ StoreSnapshot NoteStore::HeldSnapshot() const
     held.hasPalette = _held->hasPalette;
     held.palette = _held->palette;
     for (size_t i = 0; i < _held->notes.size(); ++i) {
-        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        const auto found = _known.find(SettingsFormat::TextFileName(static_cast<int>(i)));
         if (found == _known.end() || !found->second.bytes)
             return StoreSnapshot();
         held.texts.push_back(found->second.bytes);
@@ -219,7 +219,7 @@ bool NoteStore::HoldsNotes(const StoreSnapshot& snapshot) const
     if (!_held || snapshot.notes != _held->notes || snapshot.texts.size() != snapshot.notes.size())
         return false;
     for (size_t i = 0; i < snapshot.texts.size(); ++i) {
-        const auto found = _known.find(StoreModel::TextFileName(static_cast<int>(i)));
+        const auto found = _known.find(SettingsFormat::TextFileName(static_cast<int>(i)));
         if (found == _known.end() || !found->second.bytes || !snapshot.texts[i])
             return false;
         const auto& held = found->second.bytes;
@@ -286,10 +286,10 @@ LoadedStore NoteStore::Load()
     LoadedStore out;
     std::vector<int> textIndices;
     for (const std::string& name : NamesIn(_folder))
-        if (const int index = StoreModel::TextFileIndex(name); index >= 0)
+        if (const int index = SettingsFormat::TextFileIndex(name); index >= 0)
             textIndices.push_back(index);
 
-    const std::string settingsName = StoreModel::kSettingsName;
+    const std::string settingsName = SettingsFormat::kSettingsName;
     std::string bytes;
     int error = 0;
     switch (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes, &error)) {
@@ -314,9 +314,9 @@ LoadedStore NoteStore::Load()
     // the first save only writes what changes.
     bool asWritten = out.hasSettings && _settings.BytesAsParsed();
     bool paletteAsWritten = asWritten;
-    out.palette = StoreModel::ReadPalette(_settings, &paletteAsWritten);
+    out.palette = SettingsFormat::ReadPalette(_settings, &paletteAsWritten);
 
-    const NoteCount count = StoreModel::CountNotes(_settings, textIndices);
+    const NoteCount count = SettingsFormat::CountNotes(_settings, textIndices);
     if (count.recovered)
         out.problems.push_back({StoreProblem::Kind::Recovered,
                                 settingsName,
@@ -325,7 +325,7 @@ LoadedStore NoteStore::Load()
     if (count.claimed >= 0)
         out.problems.push_back(
             {StoreProblem::Kind::CountCut, settingsName, {}, std::to_string(count.claimed)});
-    out.notes = StoreModel::ReadNotes(_settings, count, &asWritten);
+    out.notes = SettingsFormat::ReadNotes(_settings, count, &asWritten);
 
     // The texts are read and decoded by two threads once there are many
     // (each file waits on the kernel, each text on the processor); what is
@@ -344,7 +344,7 @@ LoadedStore NoteStore::Load()
     const auto readTexts = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             TextRead& r = reads[k];
-            const std::string path = PathOf(StoreModel::TextFileName(count.indices[k]));
+            const std::string path = PathOf(SettingsFormat::TextFileName(count.indices[k]));
             r.result = StoreFile::Read(path, &r.bytes, kMaxTextBytes, &r.error, &r.identity);
             if (r.result != StoreFile::ReadResult::Ok &&
                 r.result != StoreFile::ReadResult::TooLarge)
@@ -365,7 +365,7 @@ LoadedStore NoteStore::Load()
     out.textBytes.resize(n);
     for (size_t k = 0; k < n; ++k) {
         TextRead& r = reads[k];
-        const std::string name = StoreModel::TextFileName(count.indices[k]);
+        const std::string name = SettingsFormat::TextFileName(count.indices[k]);
         const std::string path = PathOf(name);
         if (r.result == StoreFile::ReadResult::Missing) {
             out.texts.emplace_back();
@@ -426,7 +426,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     if (notesHeld && HoldsPalette(snapshot.hasPalette, snapshot.palette))
         return true;
 
-    const std::string settingsName = StoreModel::kSettingsName;
+    const std::string settingsName = SettingsFormat::kSettingsName;
     // The settings' lines (thousands of them) are taken, not copied. A save
     // that fails leaves them as they were: given back when only the
     // palette's entries changed, else read again from the bytes the program
@@ -446,7 +446,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
                 store._settings = std::move(from);
                 return;
             }
-            const auto known = store._known.find(StoreModel::kSettingsName);
+            const auto known = store._known.find(SettingsFormat::kSettingsName);
             store._settings = known != store._known.end() && known->second.bytes
                                   ? SettingsFile::Parse(*known->second.bytes)
                                   : SettingsFile();
@@ -464,14 +464,14 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         giveBack.asTheyWere = false;
     }
     if (snapshot.hasPalette)
-        StoreModel::WritePalette(settings, snapshot.palette);
+        SettingsFormat::WritePalette(settings, snapshot.palette);
     if (!notesHeld)
-        StoreModel::WriteNotes(settings, snapshot.notes);
+        SettingsFormat::WriteNotes(settings, snapshot.notes);
 
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> targets;
     targets.reserve(snapshot.texts.size() + 1);
     for (size_t i = 0; i < snapshot.texts.size() && !notesHeld; ++i)
-        targets.emplace_back(StoreModel::TextFileName(static_cast<int>(i)), snapshot.texts[i]);
+        targets.emplace_back(SettingsFormat::TextFileName(static_cast<int>(i)), snapshot.texts[i]);
     targets.emplace_back(settingsName, std::make_shared<const std::string>(settings.Bytes()));
 
     struct Write
@@ -504,7 +504,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     // The texts of notes that are gone, where the program put them.
     std::vector<std::string> removals;
     for (const auto& [name, known] : _known) {
-        const int index = StoreModel::TextFileIndex(name);
+        const int index = SettingsFormat::TextFileIndex(name);
         if (index >= static_cast<int>(snapshot.texts.size()) &&
             known.identity == StoreFile::Identify(PathOf(name)))
             removals.push_back(name);
@@ -513,7 +513,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         // Files beyond the notes that the program did not remove are no
         // longer its own.
         for (auto it = _known.begin(); it != _known.end();) {
-            if (StoreModel::TextFileIndex(it->first) >= static_cast<int>(snapshot.texts.size()))
+            if (SettingsFormat::TextFileIndex(it->first) >= static_cast<int>(snapshot.texts.size()))
                 it = _known.erase(it);
             else
                 ++it;

@@ -81,7 +81,7 @@ int ReadBounded(const SettingsFile& config, const std::string& key, int defaultV
     std::string text;
     bool asSet = false;
     int value = defaultValue;
-    const bool read = config.Get(key, &text, &asSet) && StoreModel::ParseInt(text, &value);
+    const bool read = config.Get(key, &text, &asSet) && SettingsFormat::ParseInt(text, &value);
     if (!read)
         value = defaultValue;
     value = Clamp(value, low, high);
@@ -100,17 +100,6 @@ bool ReadFlag(const SettingsFile& config, const std::string& key, bool defaultVa
     return value != 0;
 }
 
-// The distance to move [start, start + extent) so that at least `reach` of
-// it (or all of it, when shorter) lies within [low, high).
-int ShiftInto(int start, int extent, int low, int high, int reach)
-{
-    const int need = std::min({extent, reach, high - low});
-    if (start + extent < low + need)
-        return low + need - (start + extent);
-    if (start > high - need)
-        return high - need - start;
-    return 0;
-}
 } // namespace
 
 bool NoteRecord::operator==(const NoteRecord& o) const
@@ -119,9 +108,9 @@ bool NoteRecord::operator==(const NoteRecord& o) const
            show == o.show && open == o.open && parent == o.parent && stayOnTop == o.stayOnTop;
 }
 
-const char* const StoreModel::kSettingsName = "settings.txt";
+const char* const SettingsFormat::kSettingsName = "settings.txt";
 
-bool StoreModel::ParseInt(const std::string& text, int* value)
+bool SettingsFormat::ParseInt(const std::string& text, int* value)
 {
     size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -146,7 +135,7 @@ bool StoreModel::ParseInt(const std::string& text, int* value)
     return true;
 }
 
-int StoreModel::ReadInt(const SettingsFile& config, const std::string& key, int defaultValue)
+int SettingsFormat::ReadInt(const SettingsFile& config, const std::string& key, int defaultValue)
 {
     std::string text;
     int value = defaultValue;
@@ -155,7 +144,7 @@ int StoreModel::ReadInt(const SettingsFile& config, const std::string& key, int 
     return defaultValue;
 }
 
-PaletteRecord StoreModel::ReadPalette(const SettingsFile& config, bool* asWritten)
+PaletteRecord SettingsFormat::ReadPalette(const SettingsFile& config, bool* asWritten)
 {
     const PaletteRecord d;
     PaletteRecord p;
@@ -169,7 +158,7 @@ PaletteRecord StoreModel::ReadPalette(const SettingsFile& config, bool* asWritte
     return p;
 }
 
-void StoreModel::WritePalette(SettingsFile& config, const PaletteRecord& p)
+void SettingsFormat::WritePalette(SettingsFile& config, const PaletteRecord& p)
 {
     WriteInt(config, Key::kPaletteX, p.x);
     WriteInt(config, Key::kPaletteY, p.y);
@@ -178,7 +167,8 @@ void StoreModel::WritePalette(SettingsFile& config, const PaletteRecord& p)
     WriteInt(config, Key::kPaletteShow, p.show ? 1 : 0);
 }
 
-NoteCount StoreModel::CountNotes(const SettingsFile& config, const std::vector<int>& textIndices)
+NoteCount SettingsFormat::CountNotes(const SettingsFile& config,
+                                     const std::vector<int>& textIndices)
 {
     std::vector<int> present;
     for (int i : textIndices)
@@ -214,8 +204,8 @@ NoteCount StoreModel::CountNotes(const SettingsFile& config, const std::vector<i
     return count;
 }
 
-std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const NoteCount& count,
-                                              bool* asWritten)
+std::vector<NoteRecord> SettingsFormat::ReadNotes(const SettingsFile& config,
+                                                  const NoteCount& count, bool* asWritten)
 {
     const NoteRecord d;
     const size_t n = count.indices.size();
@@ -243,8 +233,10 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const 
             // can be seen.
             r.x = r.y = kRecoveredStep * (1 + static_cast<int>(k) % 20);
         }
-        r.w = ReadBounded(config, NoteKey(i, Key::kW), d.w, kMinWidth, kMaxExtent, asWritten);
-        r.h = ReadBounded(config, NoteKey(i, Key::kH), d.h, kMinHeight, kMaxExtent, asWritten);
+        r.w = ReadBounded(config, NoteKey(i, Key::kW), d.w, NoteGeometry::kMinWidth, kMaxExtent,
+                          asWritten);
+        r.h = ReadBounded(config, NoteKey(i, Key::kH), d.h, NoteGeometry::kMinHeight, kMaxExtent,
+                          asWritten);
         r.clipHeight = ReadBounded(config, NoteKey(i, Key::kClipHeight), d.clipHeight, 0,
                                    kMaxExtent, asWritten);
         r.show = ReadFlag(config, NoteKey(i, Key::kShow), d.show, asWritten);
@@ -261,12 +253,12 @@ std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config, const 
     return notes;
 }
 
-std::vector<NoteRecord> StoreModel::ReadNotes(const SettingsFile& config)
+std::vector<NoteRecord> SettingsFormat::ReadNotes(const SettingsFile& config)
 {
     return ReadNotes(config, CountNotes(config, {}));
 }
 
-void StoreModel::WriteNotes(SettingsFile& config, const std::vector<NoteRecord>& notes)
+void SettingsFormat::WriteNotes(SettingsFile& config, const std::vector<NoteRecord>& notes)
 {
     WriteInt(config, Key::kCount, static_cast<int>(notes.size()));
     for (size_t n = 0; n < notes.size(); ++n) {
@@ -284,12 +276,12 @@ void StoreModel::WriteNotes(SettingsFile& config, const std::vector<NoteRecord>&
     }
 }
 
-std::string StoreModel::TextFileName(int index)
+std::string SettingsFormat::TextFileName(int index)
 {
     return "Tag" + std::to_string(index) + ".txt";
 }
 
-int StoreModel::TextFileIndex(const std::string& name)
+int SettingsFormat::TextFileIndex(const std::string& name)
 {
     const size_t size = name.size();
     if (size < 8 || name.compare(0, 3, "Tag") != 0 || name.compare(size - 4, 4, ".txt") != 0)
@@ -299,46 +291,4 @@ int StoreModel::TextFileIndex(const std::string& name)
     if (!ParseInt(digits, &index) || index < 0 || std::to_string(index) != digits)
         return -1;
     return index;
-}
-
-NoteGeometry::Rect StoreModel::BringIntoView(const NoteGeometry::Rect& note,
-                                             const std::vector<NoteGeometry::Rect>& displays)
-{
-    const auto overlaps = [&note](const NoteGeometry::Rect& d) {
-        return note.x < d.x + d.w && d.x < note.x + note.w && note.y < d.y + d.h &&
-               d.y < note.y + note.h;
-    };
-    if (displays.empty() || std::any_of(displays.begin(), displays.end(), overlaps))
-        return note;
-    NoteGeometry::Rect best = note;
-    long long bestDistance = -1;
-    for (const NoteGeometry::Rect& d : displays) {
-        const int dx = ShiftInto(note.x, note.w, d.x, d.x + d.w, kVisibleReach);
-        const int dy = ShiftInto(note.y, note.h, d.y, d.y + d.h, kVisibleReach);
-        const long long distance = 1LL * dx * dx + 1LL * dy * dy;
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            best = {note.x + dx, note.y + dy, note.w, note.h};
-        }
-    }
-    return best;
-}
-
-NoteGeometry::Rect StoreModel::FitDesktop(const NoteGeometry::Rect& note,
-                                          const std::vector<NoteGeometry::Rect>& displays)
-{
-    if (displays.empty())
-        return note;
-    int left = displays[0].x, top = displays[0].y;
-    int right = left + displays[0].w, bottom = top + displays[0].h;
-    for (const NoteGeometry::Rect& d : displays) {
-        left = std::min(left, d.x);
-        top = std::min(top, d.y);
-        right = std::max(right, d.x + d.w);
-        bottom = std::max(bottom, d.y + d.h);
-    }
-    NoteGeometry::Rect fitted = note;
-    fitted.w = std::max(kMinWidth, std::min(note.w, right - left));
-    fitted.h = std::max(kMinHeight, std::min(note.h, bottom - top));
-    return fitted;
 }

@@ -53,20 +53,15 @@ struct NoteCount
     int claimed = -1;
 };
 
-class StoreModel
+class SettingsFormat
 {
 public:
     // More notes than this would take the machine minutes of window
     // creation; a larger count is cut down to it.
     static constexpr int kMaxNotes = 10000;
-    // A note's size hints.
-    static constexpr int kMinWidth = 100;
-    static constexpr int kMinHeight = 60;
     // X11 keeps window coordinates and sizes in 16 bits.
     static constexpr int kMaxCoord = 32000;
     static constexpr int kMaxExtent = 16000;
-    // How much of a note brought back from outside every display shows.
-    static constexpr int kVisibleReach = 60;
     // How far apart notes that were recovered without a place are put.
     static constexpr int kRecoveredStep = 30;
 
@@ -102,13 +97,4 @@ public:
     static std::string TextFileName(int index);
     // The index of a text file's name, or -1 when the name is not one.
     static int TextFileIndex(const std::string& name);
-
-    // `note` moved just far enough to show at least kVisibleReach pixels
-    // each way (or all of it, when smaller) on the nearest display; unchanged
-    // when any part of it lies on a display, or when there are no displays.
-    static NoteGeometry::Rect BringIntoView(const NoteGeometry::Rect& note,
-                                            const std::vector<NoteGeometry::Rect>& displays);
-    // `note` no wider and no taller than the desktop that `displays` span.
-    static NoteGeometry::Rect FitDesktop(const NoteGeometry::Rect& note,
-                                         const std::vector<NoteGeometry::Rect>& displays);
 };

@@ -130,9 +130,10 @@ void NoteDrag::ResizeToPointer()
     const wxPoint delta = wxGetMousePosition() - _startPointer;
     const wxRect& s = _startRect;
     const wxSize minSize = _note->GetMinSize();
-    const NoteGeometry::Rect r = NoteGeometry::ResizeRect(
-        {s.x, s.y, s.width, s.height}, _edges, delta.x, delta.y,
-        std::max(minSize.x, StoreModel::kMinWidth), std::max(minSize.y, StoreModel::kMinHeight));
+    const NoteGeometry::Rect r =
+        NoteGeometry::ResizeRect({s.x, s.y, s.width, s.height}, _edges, delta.x, delta.y,
+                                 std::max(minSize.x, NoteGeometry::kMinWidth),
+                                 std::max(minSize.y, NoteGeometry::kMinHeight));
     _note->SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
 }
 

@@ -21,8 +21,8 @@
 
 namespace {
 constexpr int kCornerReach = NoteDrag::kCornerReach;
-constexpr int kMinWidth = StoreModel::kMinWidth;
-constexpr int kMinHeight = StoreModel::kMinHeight;
+constexpr int kMinWidth = NoteGeometry::kMinWidth;
+constexpr int kMinHeight = NoteGeometry::kMinHeight;
 // The least height of either pane of an open note, and of the strip under
 // the buttons (room enough to open the note's menu from).
 constexpr int kMinPane = 30;
@@ -331,7 +331,7 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, Inside ins
     // the toolkit would give a coloured window a style sheet of its own,
     // which GTK hangs on one cascade shared by every window.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxWindowBase::SetBackgroundColour(ButtonPanel::OwnColour());
+    wxWindowBase::SetBackgroundColour(TitleStrip::OwnColour());
     SetSizeHints(kMinWidth, kMinHeight);
 
     if (inside == Inside::Now) {
@@ -796,7 +796,7 @@ int Tag::_minPane() const
 {
     // The sash never cuts the strip's buttons or the strip under them; the
     // take-in area below it is at least kMinPane high.
-    return std::max(kMinPane, 2 * ButtonPanel::ButtonSize() + kMinStrip);
+    return std::max(kMinPane, 2 * TitleStrip::ButtonSize() + kMinStrip);
 }
 
 wxRect Tag::GetPartRect(Part part) const
@@ -805,7 +805,7 @@ wxRect Tag::GetPartRect(Part part) const
     const int inner = std::max(0, size.y - 2 * kBorder);
     const int width = std::max(0, size.x - 2 * kBorder);
     const int upper = _open ? std::min(_upper, inner) : inner;
-    const int button = ButtonPanel::ButtonSize();
+    const int button = TitleStrip::ButtonSize();
     const int strip = std::min(button, width);
     switch (part) {
     case Part::Fold:
@@ -1061,13 +1061,13 @@ void Tag::OnPaint(wxPaintEvent&)
     const wxSize size = GetSize();
     // The border, and the sash in the border's colour with a groove.
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(ButtonPanel::OwnColour()));
+    dc.SetBrush(wxBrush(TitleStrip::OwnColour()));
     dc.DrawRectangle(wxRect(size));
     auto look = [this](Part part) {
         if (_pressed == part)
-            return _hovered == part ? ButtonPanel::Look::Pressed : ButtonPanel::Look::Hovered;
-        return _hovered == part && _pressed == Part::Nothing ? ButtonPanel::Look::Hovered
-                                                             : ButtonPanel::Look::Normal;
+            return _hovered == part ? TitleStrip::Look::Pressed : TitleStrip::Look::Hovered;
+        return _hovered == part && _pressed == Part::Nothing ? TitleStrip::Look::Hovered
+                                                             : TitleStrip::Look::Normal;
     };
     _strip.Paint(dc, this, GetPartRect(Part::Fold), look(Part::Fold), GetPartRect(Part::Hide),
                  look(Part::Hide), GetPartRect(Part::Strip));
@@ -1396,7 +1396,7 @@ void Tag::OnButtonHide()
 
 wxColour Tag::FlashColour()
 {
-    return ButtonPanel::FlashColour();
+    return TitleStrip::FlashColour();
 }
 
 void Tag::Flash()

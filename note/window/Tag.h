@@ -2,7 +2,7 @@
 // editor and a take-in area that can hold other notes.
 //
 // The note is one window that draws itself: its resize border, its strip
-// with the fold and hide buttons (ButtonPanel), its text (TagTextView) and
+// with the fold and hide buttons (TitleStrip), its text (TagTextView) and
 // the sash above an open take-in area. Only two parts are windows of their
 // own: the text control (TagTextCtrl), which exists while the note is being
 // edited and lies exactly over the drawn text, and the take-in area
@@ -324,7 +324,7 @@ private:
     // then holds the text being typed).
     TagTextCtrl* _editor = nullptr;
     TagTextView _view;
-    ButtonPanel _strip;
+    TitleStrip _strip;
     Part _hovered = Part::Nothing;
     Part _pressed = Part::Nothing;
     // A drag of the sash: where it was grabbed, from the sash's top.

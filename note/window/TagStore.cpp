@@ -64,7 +64,7 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
                         const NoteGeometry::Rect& desktop)
 {
     // A note larger than the desktop would only keep the X server busy.
-    const NoteGeometry::Rect fitted = StoreModel::FitDesktop({r.x, r.y, r.w, r.h}, {desktop});
+    const NoteGeometry::Rect fitted = NoteGeometry::FitDesktop({r.x, r.y, r.w, r.h}, {desktop});
     MoveTo(wxPoint(r.x, r.y));
     _clipHeight = std::min(r.clipHeight, desktop.h);
     StayOnTop(r.stayOnTop);
@@ -140,8 +140,8 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
     const size_t n = records.size();
     std::vector<Tag*> notes(n);
     const std::vector<NoteGeometry::Rect> displays = DisplayRects();
-    const NoteGeometry::Rect desktop =
-        StoreModel::FitDesktop({0, 0, StoreModel::kMaxExtent, StoreModel::kMaxExtent}, displays);
+    const NoteGeometry::Rect desktop = NoteGeometry::FitDesktop(
+        {0, 0, SettingsFormat::kMaxExtent, SettingsFormat::kMaxExtent}, displays);
 
     // Every note at its stored place first, none shown yet and without a
     // window: a hidden note never goes to the X server. The palette hears
@@ -191,7 +191,7 @@ bool Tag::LoadTags(const LoadedStore& store, const std::function<bool()>& abando
             continue;
         const wxRect r = tag->GetNoteScreenRect();
         const NoteGeometry::Rect seen =
-            StoreModel::BringIntoView({r.x, r.y, r.width, r.height}, displays);
+            NoteGeometry::BringIntoView({r.x, r.y, r.width, r.height}, displays);
         if (seen.x != r.x || seen.y != r.y)
             tag->MoveTo(wxPoint(seen.x, seen.y));
     }

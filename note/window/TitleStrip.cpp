@@ -25,19 +25,19 @@ const StripImages& Images()
 constexpr int kButtonPad = 2;
 
 void PaintButton(wxDC& dc, const wxWindow* win, const wxRect& r, const wxBitmapBundle& image,
-                 ButtonPanel::Look look)
+                 TitleStrip::Look look)
 {
     // A flat face that lightens under the pointer and darkens, its image
     // pushed in by a pixel, while held down.
     wxColour face(150, 150, 150), edge(96, 96, 96);
     int shift = 0;
     switch (look) {
-    case ButtonPanel::Look::Normal:
+    case TitleStrip::Look::Normal:
         break;
-    case ButtonPanel::Look::Hovered:
+    case TitleStrip::Look::Hovered:
         face = wxColour(196, 196, 196);
         break;
-    case ButtonPanel::Look::Pressed:
+    case TitleStrip::Look::Pressed:
         face = wxColour(112, 112, 112);
         edge = wxColour(64, 64, 64);
         shift = 1;
@@ -53,23 +53,23 @@ void PaintButton(wxDC& dc, const wxWindow* win, const wxRect& r, const wxBitmapB
 }
 } // namespace
 
-int ButtonPanel::ButtonSize()
+int TitleStrip::ButtonSize()
 {
     return Images().fold.GetDefaultSize().y + 2 * kButtonPad;
 }
 
-wxColour ButtonPanel::FlashColour()
+wxColour TitleStrip::FlashColour()
 {
     return wxTheColourDatabase->Find("ORANGE");
 }
 
-wxColour ButtonPanel::OwnColour()
+wxColour TitleStrip::OwnColour()
 {
     return wxColour(128, 128, 128);
 }
 
-void ButtonPanel::Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook,
-                        const wxRect& hide, Look hideLook, const wxRect& strip) const
+void TitleStrip::Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook,
+                       const wxRect& hide, Look hideLook, const wxRect& strip) const
 {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(_flashing ? FlashColour() : OwnColour()));

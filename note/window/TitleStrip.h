@@ -12,7 +12,7 @@
 class wxDC;
 class wxWindow;
 
-class ButtonPanel
+class TitleStrip
 {
 public:
     enum class Look

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace NoteGeometry;
 
 TEST(NoteGeometry, BorderHitZones)
@@ -63,4 +66,31 @@ TEST(NoteGeometry, ResizeKeepsTheOppositeEdgesAndTheMinimum)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResizeRect(start, c.edges, c.dx, c.dy, 100, 60), c.expected) << c.edges;
+}
+
+TEST(NoteGeometry, NotesOutsideEveryDisplayComeBackJustEnough)
+{
+    using R = Rect;
+    const std::vector<R> displays = {{0, 0, 1600, 1200}, {1600, 0, 1024, 768}};
+    const int reach = kVisibleReach;
+    const std::pair<R, R> cases[] = {
+        {{100, 100, 400, 400}, {100, 100, 400, 400}},     // on the first display
+        {{-399, 1199, 400, 400}, {-399, 1199, 400, 400}}, // one pixel on it
+        {{-2000, 100, 400, 400}, {reach - 400, 100, 400, 400}},
+        {{3000, 100, 400, 400}, {2624 - reach, 100, 400, 400}},
+        {{2000, 900, 400, 400}, {2000, 768 - reach, 400, 400}}, // below the smaller display
+        {{100, -5000, 400, 30}, {100, 0, 400, 30}},             // shorter than the reach
+    };
+    for (const auto& [note, expected] : cases)
+        EXPECT_EQ(BringIntoView(note, displays), expected) << note.x << "," << note.y;
+    EXPECT_EQ(BringIntoView({-9000, 0, 100, 100}, {}), (R{-9000, 0, 100, 100}));
+
+    // No note is larger than the desktop the displays span together.
+    const std::pair<R, R> sizes[] = {
+        {{0, 0, 16000, 16000}, {0, 0, 2624, 1200}},
+        {{5, 5, 400, 400}, {5, 5, 400, 400}},
+        {{0, 0, 2624, 1201}, {0, 0, 2624, 1200}},
+    };
+    for (const auto& [note, expected] : sizes)
+        EXPECT_EQ(FitDesktop(note, displays), expected) << note.w << "x" << note.h;
 }

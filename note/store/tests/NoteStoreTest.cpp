@@ -23,7 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "note/model/TextLinks.h"
 #include "note/store/SettingsFile.h"
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
@@ -189,7 +188,7 @@ TEST(SettingsFileTest, NewKeysGoAfterTheLastEntry)
     EXPECT_EQ(none.Bytes(), "A=1\r\n# only a comment\r\n");
 }
 
-TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
+TEST(SettingsFormatTest, BadNoteValuesTakeTheirDefaultsOrBounds)
 {
     struct Case
     {
@@ -214,12 +213,12 @@ TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
         {".x", "-", x, 0},
         {".x", "", x, 0},
         {".x", "2147483648", x, 0},
-        {".x", "2147483647", x, StoreModel::kMaxCoord},
-        {".x", "-2147483648", x, -StoreModel::kMaxCoord},
-        {".w", "-400", w, StoreModel::kMinWidth},
-        {".w", "99999", w, StoreModel::kMaxExtent},
+        {".x", "2147483647", x, SettingsFormat::kMaxCoord},
+        {".x", "-2147483648", x, -SettingsFormat::kMaxCoord},
+        {".w", "-400", w, NoteGeometry::kMinWidth},
+        {".w", "99999", w, SettingsFormat::kMaxExtent},
         {".w", "four", w, 400},
-        {".h", "0", h, StoreModel::kMinHeight},
+        {".h", "0", h, NoteGeometry::kMinHeight},
         {".clipPanelHeight", "-3", clip, 0},
         {".clipPanelHeight", "x", clip, 50},
         {".show", "0", show, 0},
@@ -234,13 +233,13 @@ TEST(StoreModelTest, BadNoteValuesTakeTheirDefaultsOrBounds)
     for (const Case& c : cases) {
         const SettingsFile settings =
             Settings(std::string("TagCount=3\nTag2.x=0\nTag1") + c.suffix + "=" + c.value + "\n");
-        const std::vector<NoteRecord> notes = StoreModel::ReadNotes(settings);
+        const std::vector<NoteRecord> notes = SettingsFormat::ReadNotes(settings);
         ASSERT_EQ(notes.size(), 3u);
         EXPECT_EQ(c.field(notes[1]), c.expected) << c.suffix << "=" << c.value;
     }
 }
 
-TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
+TEST(SettingsFormatTest, NotesAreCountedByWhatIsThere)
 {
     struct Case
     {
@@ -258,7 +257,7 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
         {"TagCount=3\nTag2.w=5", {}, {0, 1, 2}, false, -1},
         {"TagCount=4", {1}, {0, 1}, false, 4},
         {"TagCount=2147483647\nTag0.x=5\nTag0.y=5", {}, {0}, false, 2147483647},
-        {"TagCount=20000", {StoreModel::kMaxNotes + 5}, {}, false, 20000},
+        {"TagCount=20000", {SettingsFormat::kMaxNotes + 5}, {}, false, 20000},
         // Without a usable count, every index with an entry or a text.
         {"TagCount=2x\nTag0.x=1\nTag5.y=2", {3}, {0, 3, 5}, true, -1},
         {"Tag4.parent=0", {}, {4}, true, -1},
@@ -271,10 +270,10 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
          -1},
     };
     for (const Case& c : cases) {
-        const NoteCount count = StoreModel::CountNotes(Settings(c.settings), c.texts);
+        const NoteCount count = SettingsFormat::CountNotes(Settings(c.settings), c.texts);
         std::vector<int> expected = c.notes;
         if (c.claimed == 20000)
-            for (int i = 0; i < StoreModel::kMaxNotes; ++i)
+            for (int i = 0; i < SettingsFormat::kMaxNotes; ++i)
                 expected.push_back(i);
         EXPECT_EQ(count.indices, expected) << c.settings;
         EXPECT_EQ(count.recovered, c.recovered) << c.settings;
@@ -284,7 +283,7 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
     // place are fanned out instead of stacked.
     const SettingsFile settings = Settings("Tag3.parent=9\nTag9.x=40\nTag9.parent=3");
     const std::vector<NoteRecord> notes =
-        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {1, 5}));
+        SettingsFormat::ReadNotes(settings, SettingsFormat::CountNotes(settings, {1, 5}));
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[1].parent, 3);
     EXPECT_EQ(notes[3].parent, 1);
@@ -296,14 +295,14 @@ TEST(StoreModelTest, NotesAreCountedByWhatIsThere)
     EXPECT_EQ(places.size(), 3u);
 }
 
-TEST(StoreModelTest, MissingEntriesGiveTheDefaultNote)
+TEST(SettingsFormatTest, MissingEntriesGiveTheDefaultNote)
 {
     const SettingsFile settings = Settings("TagCount=1\r\n");
     const std::vector<NoteRecord> notes =
-        StoreModel::ReadNotes(settings, StoreModel::CountNotes(settings, {0}));
+        SettingsFormat::ReadNotes(settings, SettingsFormat::CountNotes(settings, {0}));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], NoteRecord());
-    const PaletteRecord palette = StoreModel::ReadPalette(settings);
+    const PaletteRecord palette = SettingsFormat::ReadPalette(settings);
     EXPECT_EQ(palette.x, 50);
     EXPECT_EQ(palette.y, 50);
     EXPECT_EQ(palette.w, -1);
@@ -311,9 +310,9 @@ TEST(StoreModelTest, MissingEntriesGiveTheDefaultNote)
     EXPECT_TRUE(palette.show);
 }
 
-TEST(StoreModelTest, PaletteValues)
+TEST(SettingsFormatTest, PaletteValues)
 {
-    const auto palette = StoreModel::ReadPalette(
+    const auto palette = SettingsFormat::ReadPalette(
         Settings("CtrlPanelX=-30\nCtrlPanelY=7\nCtrlPanelW=-5\nCtrlPanelH=300\nCtrlPanelShow=0\n"));
     EXPECT_EQ(palette.x, -30);
     EXPECT_EQ(palette.y, 7);
@@ -322,17 +321,17 @@ TEST(StoreModelTest, PaletteValues)
     EXPECT_FALSE(palette.show);
 }
 
-TEST(StoreModelTest, NewFileHasEveryEntryInOrderWithCrLf)
+TEST(SettingsFormatTest, NewFileHasEveryEntryInOrderWithCrLf)
 {
     SettingsFile settings;
-    StoreModel::WritePalette(settings, PaletteRecord());
+    SettingsFormat::WritePalette(settings, PaletteRecord());
     NoteRecord nested;
     nested.x = -5;
     nested.parent = 0;
     nested.open = false;
     nested.stayOnTop = true;
     nested.show = false;
-    StoreModel::WriteNotes(settings, {NoteRecord(), nested});
+    SettingsFormat::WriteNotes(settings, {NoteRecord(), nested});
     EXPECT_EQ(settings.Bytes(),
               "CtrlPanelX=50\r\nCtrlPanelY=50\r\nCtrlPanelW=-1\r\nCtrlPanelH=-1\r\n"
               "CtrlPanelShow=1\r\nTagCount=2\r\n"
@@ -342,13 +341,13 @@ TEST(StoreModelTest, NewFileHasEveryEntryInOrderWithCrLf)
               "Tag1.show=0\r\nTag1.open=0\r\nTag1.parent=0\r\nTag1.stayOnTop=1\r\n");
 }
 
-TEST(StoreModelTest, ExistingFileKeepsItsLinesAndStaleEntries)
+TEST(SettingsFormatTest, ExistingFileKeepsItsLinesAndStaleEntries)
 {
     // Written on Windows: CR LF, an unknown line in Shift_JIS, and a third
     // note left over from a run with more notes.
     SettingsFile settings = Settings("Memo=" + kShiftJisNote +
                                      "\r\nTagCount=3\r\nTag0.x=10\r\nTag2.x=77\r\nTag2.w=300\r\n");
-    StoreModel::WriteNotes(settings, {NoteRecord()});
+    SettingsFormat::WriteNotes(settings, {NoteRecord()});
     const std::string bytes = settings.Bytes();
     EXPECT_EQ(bytes.rfind("Memo=" + kShiftJisNote +
                               "\r\nTagCount=1\r\nTag0.x=0\r\n"
@@ -357,10 +356,10 @@ TEST(StoreModelTest, ExistingFileKeepsItsLinesAndStaleEntries)
               0u)
         << bytes;
     // The stale note is ignored on reading.
-    EXPECT_EQ(StoreModel::ReadNotes(Settings(bytes)).size(), 1u);
+    EXPECT_EQ(SettingsFormat::ReadNotes(Settings(bytes)).size(), 1u);
 }
 
-TEST(StoreModelTest, TextDecodingAndEncoding)
+TEST(SettingsFormatTest, TextDecodingAndEncoding)
 {
     struct Case
     {
@@ -414,7 +413,7 @@ TEST(StoreModelTest, TextDecodingAndEncoding)
     EXPECT_EQ(StoreText::Encode(""), "");
 }
 
-TEST(StoreModelTest, ReadingRefusesWhatIsNotAFile)
+TEST(SettingsFormatTest, ReadingRefusesWhatIsNotAFile)
 {
     TempFolder folder;
     std::string bytes;
@@ -427,36 +426,9 @@ TEST(StoreModelTest, ReadingRefusesWhatIsNotAFile)
     EXPECT_EQ(bytes, "0123");
 }
 
-TEST(StoreModelTest, NotesOutsideEveryDisplayComeBackJustEnough)
-{
-    using R = NoteGeometry::Rect;
-    const std::vector<R> displays = {{0, 0, 1600, 1200}, {1600, 0, 1024, 768}};
-    const int reach = StoreModel::kVisibleReach;
-    const std::pair<R, R> cases[] = {
-        {{100, 100, 400, 400}, {100, 100, 400, 400}},     // on the first display
-        {{-399, 1199, 400, 400}, {-399, 1199, 400, 400}}, // one pixel on it
-        {{-2000, 100, 400, 400}, {reach - 400, 100, 400, 400}},
-        {{3000, 100, 400, 400}, {2624 - reach, 100, 400, 400}},
-        {{2000, 900, 400, 400}, {2000, 768 - reach, 400, 400}}, // below the smaller display
-        {{100, -5000, 400, 30}, {100, 0, 400, 30}},             // shorter than the reach
-    };
-    for (const auto& [note, expected] : cases)
-        EXPECT_EQ(StoreModel::BringIntoView(note, displays), expected) << note.x << "," << note.y;
-    EXPECT_EQ(StoreModel::BringIntoView({-9000, 0, 100, 100}, {}), (R{-9000, 0, 100, 100}));
-
-    // No note is larger than the desktop the displays span together.
-    const std::pair<R, R> sizes[] = {
-        {{0, 0, 16000, 16000}, {0, 0, 2624, 1200}},
-        {{5, 5, 400, 400}, {5, 5, 400, 400}},
-        {{0, 0, 2624, 1201}, {0, 0, 2624, 1200}},
-    };
-    for (const auto& [note, expected] : sizes)
-        EXPECT_EQ(StoreModel::FitDesktop(note, displays), expected) << note.w << "x" << note.h;
-}
-
 // Generated stores with some lines damaged: every note whose lines are whole
 // comes back exactly, and every value stays within its bounds.
-TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
+TEST(SettingsFormatTest, DamagedStoresKeepEveryWholeNote)
 {
     std::mt19937 random(20240501);
     const auto between = [&random](int low, int high) {
@@ -473,10 +445,10 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
         const int count = between(1, 12);
         std::vector<NoteRecord> notes(static_cast<size_t>(count));
         for (NoteRecord& r : notes) {
-            r.x = between(-StoreModel::kMaxCoord, StoreModel::kMaxCoord);
+            r.x = between(-SettingsFormat::kMaxCoord, SettingsFormat::kMaxCoord);
             r.y = between(-3000, 3000);
-            r.w = between(StoreModel::kMinWidth, 3000);
-            r.h = between(StoreModel::kMinHeight, 3000);
+            r.w = between(NoteGeometry::kMinWidth, 3000);
+            r.h = between(NoteGeometry::kMinHeight, 3000);
             r.clipHeight = between(0, 500);
             r.show = between(0, 1);
             r.open = between(0, 1);
@@ -484,7 +456,7 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
             r.stayOnTop = between(0, 1);
         }
         SettingsFile written;
-        StoreModel::WriteNotes(written, notes);
+        SettingsFormat::WriteNotes(written, notes);
         std::istringstream lines(written.Bytes());
         std::string text, line;
         std::vector<bool> damaged(notes.size(), false);
@@ -513,11 +485,11 @@ TEST(StoreModelTest, DamagedStoresKeepEveryWholeNote)
                 std::fill(damaged.begin(), damaged.end(), true); // the count itself
             text += line + "\n";
         }
-        const std::vector<NoteRecord> read = StoreModel::ReadNotes(Settings(text));
+        const std::vector<NoteRecord> read = SettingsFormat::ReadNotes(Settings(text));
         for (size_t i = 0; i < read.size(); ++i) {
             const NoteRecord& r = read[i];
             EXPECT_TRUE(r.parent >= -1 && r.parent < static_cast<int>(read.size()));
-            EXPECT_TRUE(r.w >= StoreModel::kMinWidth && r.h >= StoreModel::kMinHeight);
+            EXPECT_TRUE(r.w >= NoteGeometry::kMinWidth && r.h >= NoteGeometry::kMinHeight);
             if (i < notes.size() && !damaged[i] &&
                 notes[i].parent < static_cast<int>(read.size())) {
                 EXPECT_EQ(r, notes[i]) << "round " << round << " note " << i << "\n" << text;
@@ -1062,28 +1034,3 @@ int main(int argc, char** argv)
 // Addresses are found as the note's text control marks them: a blank-
 // separated word with one of the address prefixes, without the punctuation
 // around it (a closing slash stays).
-TEST(TextLinks, FindsTheAddressesTheTextControlMarks)
-{
-    struct Case
-    {
-        const char* text;
-        std::vector<std::pair<size_t, size_t>> links;
-    } cases[] = {
-        {"", {}},
-        {"plain words, www and http: alone", {}},
-        {"http://", {}},
-        {"https://example.com/", {{0, 20}}},
-        {"see (https://example.com/x). now", {{5, 26}}},
-        {"www.example.org\nftp.example.org", {{0, 15}, {16, 31}}},
-        {"HTTP://UPPER.example, mailto://a@b", {{0, 20}, {22, 34}}},
-        {"file:///tmp/a\tnews://x", {{0, 13}, {14, 22}}},
-        {"\xe6\x9c\xa8 https://\xe6\x97\xa5.jp \xe8\x93\xae", {{2, 14}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<std::pair<size_t, size_t>> found;
-        for (const TextLinks::Range& r : TextLinks::Find(wxString::FromUTF8(c.text)))
-            found.emplace_back(r.start, r.end);
-        EXPECT_EQ(found, c.links);
-    }
-}
