@@ -19,6 +19,7 @@
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
@@ -123,7 +124,7 @@ bool MyApp::OnInit()
 
     // A signal during the load ends the program without a save: the folder
     // stays as it was, and no note is lost by a store only half built.
-    if (!Tag::LoadTags(loaded, [] { return SessionEnd::Requested(); })) {
+    if (!NoteBoard::LoadTags(loaded, [] { return SessionEnd::Requested(); })) {
         std::fprintf(stderr, "mokurenp: asked to end while loading the notes; the notes "
                              "folder is left as it was\n");
         _steppedAside = true;
@@ -222,7 +223,7 @@ void MyApp::OnFirstIdle(wxIdleEvent& event)
     gdk_display_sync(gdk_display_get_default());
 #endif
     std::fprintf(stderr, "mokurenp: ready, %u notes\n",
-                 static_cast<unsigned>(Tag::GetList()->GetCount()));
+                 static_cast<unsigned>(NoteBoard::Notes().GetCount()));
     std::fflush(stderr);
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/MyApp.h"
 #include "app/StoreSaver.h"
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "palette/MyFrame.h"
 #include "ui/ModalLoops.h"
@@ -73,7 +74,7 @@ void TearDown()
     if (MyFrame* palette = Palette()) {
         palette->CloseForEnd();
     } else {
-        for (Tag* tag : *Tag::GetList())
+        for (Tag* tag : NoteBoard::Notes())
             tag->Close(true);
     }
     if (auto* app = dynamic_cast<MyApp*>(wxTheApp)) {

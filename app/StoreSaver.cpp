@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "note/window/Tag.h"
+#include "note/window/NoteBoard.h"
 
 namespace {
 StoreSaver* theSaver = nullptr;
@@ -57,12 +57,12 @@ StoreSaver::StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> sto
     Bind(wxEVT_TIMER, &StoreSaver::OnTimer, this);
     if (_palette)
         _palette->Bind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
-    Tag::SetChangeListener([this] { OnChange(); });
+    NoteBoard::SetChangeListener([this] { OnChange(); });
 }
 
 StoreSaver::~StoreSaver()
 {
-    Tag::SetChangeListener(nullptr);
+    NoteBoard::SetChangeListener(nullptr);
     _timer.Stop();
     StopWriter(-1);
     if (_palette)
@@ -99,7 +99,7 @@ PaletteRecord StoreSaver::PaletteNow() const
 
 StoreSnapshot StoreSaver::Snapshot(bool fresh) const
 {
-    StoreSnapshot snapshot = Tag::TakeSnapshot(fresh);
+    StoreSnapshot snapshot = NoteBoard::TakeSnapshot(fresh);
     if (_palette) {
         snapshot.hasPalette = true;
         snapshot.palette = PaletteNow();
@@ -243,7 +243,7 @@ bool StoreSaver::SaveFinal(std::string* failure)
     // Nothing is saved after this. The saver itself (and the store's record
     // of every file, thousands of entries) is left for Stop, which a
     // process that ends at once never needs to call.
-    Tag::SetChangeListener(nullptr);
+    NoteBoard::SetChangeListener(nullptr);
     return ok;
 }
 

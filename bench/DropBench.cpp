@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 
 namespace {
 class BenchApp : public wxApp
@@ -42,7 +44,7 @@ void BM_DropOnCrowdedArea(benchmark::State& state)
 {
     const int held = static_cast<int>(state.range(0));
     Tag* holder = NewNote(wxPoint(50, 50), wxSize(400, 200));
-    holder->Split(true);
+    holder->SetOpen(true);
     holder->SetNoteSize(wxSize(900, 900));
     Pump();
     const wxPoint area = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
@@ -64,7 +66,7 @@ void BM_DropOnCrowdedArea(benchmark::State& state)
         state.SkipWithError("the drop did not nest the note");
     holder->Close(true);
     dragged->Close(true);
-    while (!Tag::GetList()->IsEmpty())
+    while (!NoteBoard::Notes().IsEmpty())
         Pump();
 }
 BENCHMARK(BM_DropOnCrowdedArea)->Arg(10)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -77,7 +79,7 @@ void BM_DragStep(benchmark::State& state)
 {
     const bool dragHolder = state.range(0) == 1;
     Tag* holder = NewNote(wxPoint(50, 50), wxSize(400, 200));
-    holder->Split(true);
+    holder->SetOpen(true);
     holder->SetNoteSize(wxSize(900, 900));
     Pump();
     const wxPoint area = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
@@ -99,7 +101,7 @@ void BM_DragStep(benchmark::State& state)
     }
     holder->Close(true);
     single->Close(true);
-    while (!Tag::GetList()->IsEmpty())
+    while (!NoteBoard::Notes().IsEmpty())
         Pump();
 }
 BENCHMARK(BM_DragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 
@@ -46,9 +47,9 @@ void Pump()
 
 void CloseAll()
 {
-    for (Tag* tag : *Tag::GetList())
+    for (Tag* tag : NoteBoard::Notes())
         tag->Close(true);
-    while (!Tag::GetList()->IsEmpty())
+    while (!NoteBoard::Notes().IsEmpty())
         Pump();
 }
 
@@ -67,7 +68,7 @@ void MakeNotes(int count)
 
 void Save()
 {
-    Tag::SaveTags(Store());
+    NoteBoard::SaveTags(Store());
 }
 
 // Every file written anew: a text changed in every note.
@@ -77,7 +78,7 @@ void BM_SaveAllChanged(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (Tag* tag : *Tag::GetList())
+        for (Tag* tag : NoteBoard::Notes())
             tag->SetText(wxString::Format("round %d", ++round));
         state.ResumeTiming();
         Save();
@@ -91,7 +92,7 @@ void BM_SaveOneChanged(benchmark::State& state)
     Save();
     int round = 0;
     for (auto _ : state) {
-        Tag::GetList()->Item(0)->SetText(wxString::Format("round %d", ++round));
+        (*NoteBoard::Notes().begin())->SetText(wxString::Format("round %d", ++round));
         Save();
     }
 }
@@ -102,7 +103,7 @@ void BM_ReadNotes(benchmark::State& state)
     MakeNotes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         size_t bytes = 0;
-        for (Tag* tag : *Tag::GetList())
+        for (Tag* tag : NoteBoard::Notes())
             bytes += tag->GetText().length() + tag->GetNoteScreenRect().x;
         benchmark::DoNotOptimize(bytes);
     }
@@ -121,7 +122,7 @@ void BM_AutosaveGuiThread(benchmark::State& state)
     std::chrono::duration<double, std::milli> writing{0};
     for (auto _ : state) {
         state.PauseTiming();
-        Tag::GetList()->Item(0)->SetText(wxString::Format("round %d", ++round));
+        (*NoteBoard::Notes().begin())->SetText(wxString::Format("round %d", ++round));
         state.ResumeTiming();
         StoreSaver::Get()->SaveNow();
         state.PauseTiming();
@@ -141,7 +142,7 @@ void BM_Load(benchmark::State& state)
     Save();
     CloseAll();
     for (auto _ : state) {
-        Tag::LoadTags(Store().Load());
+        NoteBoard::LoadTags(Store().Load());
         state.PauseTiming();
         CloseAll();
         state.ResumeTiming();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagHolder.h"
 #include "palette/MyTreeCtrl.h"
@@ -24,7 +25,7 @@ namespace {
 Tag* LiveNote(const wxCommandEvent& event)
 {
     const wxObject* object = event.GetEventObject();
-    for (Tag* tag : *Tag::GetList())
+    for (Tag* tag : NoteBoard::Notes())
         if (static_cast<const wxObject*>(tag) == object)
             return tag;
     return nullptr;
@@ -165,7 +166,7 @@ void MyFrame::_shutDown()
     // The palette no longer follows the notes: they all go now.
     SetNoteEventTarget(nullptr);
     // The notes go once this handler has returned; the walk is not disturbed.
-    for (Tag* tag : *Tag::GetList())
+    for (Tag* tag : NoteBoard::Notes())
         tag->Close(true);
 }
 
@@ -242,7 +243,7 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
 
 void MyFrame::OnTagsAdded(wxCommandEvent&)
 {
-    const TagList& notes = *Tag::GetList();
+    const TagList& notes = NoteBoard::Notes();
     treeCtrl->AppendMissing(std::vector<Tag*>(notes.begin(), notes.end()));
 }
 
@@ -252,8 +253,6 @@ void MyFrame::OnTagDeleted(wxCommandEvent& event)
     const wxTreeItemId item = treeCtrl->GetItem(event.GetEventObject());
     if (item.IsOk())
         treeCtrl->Delete(item);
-    for (Tag* tag : *Tag::GetList())
-        tag->CheckChildren();
 }
 
 void MyFrame::OnTagHide(wxCommandEvent& event)

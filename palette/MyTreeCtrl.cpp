@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
 #include "res/Images.h"
@@ -16,7 +17,7 @@
 namespace {
 bool IsAlive(const Tag* tag)
 {
-    return tag && Tag::GetList()->Contains(tag);
+    return tag && NoteBoard::Notes().Contains(tag);
 }
 
 void Trace(const wxString& text)
@@ -322,7 +323,7 @@ void MyTreeCtrl::_bringForward(wxTreeItemId item)
         tag = tag->GetParent();
         if (!IsAlive(tag))
             break;
-        tag->Split(true);
+        tag->SetOpen(true);
         item = GetItemParent(item);
         // The holder's item; should the tree be behind the notes, find it.
         if (GetTag(item) != tag)

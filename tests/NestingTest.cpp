@@ -7,7 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 #include "note/window/TagTextCtrl.h"
 #include "note/window/TitleStrip.h"
 #include "tests/NoteFixture.h"
@@ -26,7 +28,7 @@ protected:
     static Tag* Holder(const wxPoint& pos, const wxSize& size = wxSize(500, 500))
     {
         Tag* tag = ShownNote(pos);
-        tag->Split(true);
+        tag->SetOpen(true);
         tag->SetNoteSize(size);
         Pump();
         return tag;
@@ -135,7 +137,7 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
         }
         const wxPoint dropAt = AreaOnScreen(target).GetPosition() + wxPoint(20, 20);
         if (c.closeArea)
-            under->Split(false);
+            under->SetOpen(false);
         if (c.hideHolder)
             under->Show(false);
         if (c.ontoOwnChild) {
@@ -153,9 +155,9 @@ TEST_F(Nesting, DropsThatMustNotNestGoOnSearching)
         }
         // Passed by the first candidate, taken by the second.
         EXPECT_EQ(dragged->GetParent(), backstop);
-        for (Tag* tag : *Tag::GetList())
+        for (Tag* tag : NoteBoard::Notes())
             tag->Close(true);
-        ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
     }
 }
 
@@ -193,7 +195,7 @@ TEST_F(Nesting, HitTestTakesTheFirstPixelAndMissesOnePast)
     };
     for (const Case& c : cases)
         EXPECT_EQ(holder->IsinClipPanel(at(c.cx, c.cy)), c.hit) << c.cx << "," << c.cy;
-    holder->Split(false);
+    holder->SetOpen(false);
     EXPECT_FALSE(holder->IsinClipPanel(at(area.x + 5, area.y + 5)));
 }
 
@@ -283,7 +285,7 @@ TEST_F(Nesting, TakeInKeepsTheScreenPlaceAndPushesInFromTheLeftAndTop)
         EXPECT_GE(virt.x, c.expected.x + note->GetSize().x - 1);
         EXPECT_GE(virt.y, c.expected.y + note->GetSize().y - 1);
         note->Close(true);
-        ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(note); }));
+        ASSERT_TRUE(WaitFor([&] { return !NoteBoard::Notes().Contains(note); }));
     }
 }
 
@@ -343,8 +345,8 @@ TEST_F(Nesting, TheAreaScrollsOverWhatItHoldsAfterEveryChangeOfAHeldNote)
         bool sticksOut;
     };
     const Step steps[] = {
-        {"unfolded", [&] { held->Split(true); }, true},
-        {"folded", [&] { held->Split(false); }, false},
+        {"unfolded", [&] { held->SetOpen(true); }, true},
+        {"folded", [&] { held->SetOpen(false); }, false},
         {"resized", [&] { held->SetNoteSize(wxSize(client.x + 150, 300)); }, true},
         {"moved up", [&] { held->MoveTo(AreaOnScreen(holder).GetPosition()); }, true},
         {"made small", [&] { held->SetNoteSize(wxSize(160, 80)); }, false},
@@ -461,7 +463,7 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
         Tag* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         tag->MoveTo(wxPoint(100 + i, 100 + i));
         tag->Show(true);
-        tag->Split(true);
+        tag->SetOpen(true);
         if (!chain.empty()) {
             ASSERT_TRUE(tag->Takein(chain.back()));
         }
@@ -490,10 +492,10 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
     // the chain still inside.
     const wxSize open = chain.back()->GetSize();
     const int clip = chain.back()->GetClipHeight();
-    chain.back()->Split(false);
+    chain.back()->SetOpen(false);
     EXPECT_EQ(chain.back()->GetSize(), wxSize(open.x, open.y - clip));
     EXPECT_EQ(chain[48]->GetParent(), chain.back());
-    chain.back()->Split(true);
+    chain.back()->SetOpen(true);
     EXPECT_EQ(chain.back()->GetSize(), open);
     EXPECT_EQ(chain.front()->GetLevel(), 49);
 
@@ -506,9 +508,9 @@ TEST_F(Nesting, DeepChainsAndCrowdedAreasSurviveDragFoldAndDelete)
     EXPECT_EQ(crowded->GetHeldNotes().size(), 300u);
     const wxSize crowdedOpen = crowded->GetSize();
     const int crowdedClip = crowded->GetClipHeight();
-    crowded->Split(false);
+    crowded->SetOpen(false);
     EXPECT_EQ(crowded->GetSize(), wxSize(crowdedOpen.x, crowdedOpen.y - crowdedClip));
     chain.back()->Close(true);
     crowded->Close(true);
-    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }, 30000));
+    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }, 30000));
 }

@@ -4,6 +4,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstddef>
+
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "res/Images.h"
 
@@ -19,9 +23,23 @@ void wxtest::CloseAllNotes()
 {
     if (wxWindow* captured = wxWindow::GetCapture())
         captured->ReleaseMouse();
-    for (Tag* tag : *Tag::GetList())
+    for (Tag* tag : NoteBoard::Notes())
         tag->Close(true);
-    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
+}
+
+Tag* wxtest::NoteAt(size_t index)
+{
+    const TagList& notes = NoteBoard::Notes();
+    return index < notes.GetCount() ? *(notes.begin() + static_cast<std::ptrdiff_t>(index))
+                                    : nullptr;
+}
+
+int wxtest::IndexOf(const Tag* tag)
+{
+    const TagList& notes = NoteBoard::Notes();
+    const auto found = std::find(notes.begin(), notes.end(), tag);
+    return found == notes.end() ? -1 : static_cast<int>(found - notes.begin());
 }
 
 bool wxtest::StripIsFlashing(Tag* tag)

@@ -29,6 +29,10 @@ void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
 void TurnWheelDown(int clicks);
 // Closes every note by force and waits until all are gone.
 void CloseAllNotes();
+// The note at `index` of the registry, and a note's index there (-1 for
+// none).
+Tag* NoteAt(size_t index);
+int IndexOf(const Tag* tag);
 
 // Whether a note's strip shows the flash colour now.
 bool StripIsFlashing(Tag* tag);

@@ -57,7 +57,7 @@ TEST_F(NoteAtScale, ButtonsShowTheirImagesDrawnForTheScreensScale)
     // plain image returns. Both at the screen's scale.
     // (GTK's screen at scale 2 is 800x600 of its pixels.)
     Tag* held = ShownNote(wxPoint(40, 460));
-    tag->Split(true);
+    tag->SetOpen(true);
     ASSERT_TRUE(tag->Takein(held, false));
     EXPECT_TRUE(wxtest::ComesToShowImage(fold, "btn_resize_full", scale));
     tag->Discharge(held);

@@ -6,7 +6,9 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 #include "note/window/TagContextMenu.h"
 #include "note/window/TagTextCtrl.h"
 #include "note/window/TitleStrip.h"
@@ -65,7 +67,7 @@ TEST_F(NoteAtWork, NewNoteHasARoomyUpperPaneAndAStripToHold)
     // its menu.
     Tag* tag = ShownNote(wxPoint(300, 200));
     EXPECT_EQ(UpperPaneHeight(tag), 100);
-    EXPECT_EQ(tag->GetSize().y, 100 + 2 * Tag::kBorder);
+    EXPECT_EQ(tag->GetSize().y, 100 + 2 * NoteLayout::kBorder);
     EXPECT_GE(tag->GetPartRect(Tag::Part::Strip).height, 20);
 }
 
@@ -73,14 +75,14 @@ TEST_F(NoteAtWork, FoldingToTheStateItHasChangesNothing)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
     const wxSize closed = tag->GetSize();
-    tag->Split(false);
+    tag->SetOpen(false);
     EXPECT_EQ(tag->GetSize(), closed);
     EXPECT_FALSE(tag->IsOpen());
 
-    tag->Split(true);
+    tag->SetOpen(true);
     const wxSize open = tag->GetSize();
     const int clip = tag->GetClipHeight();
-    tag->Split(true);
+    tag->SetOpen(true);
     EXPECT_EQ(tag->GetSize(), open);
     EXPECT_EQ(tag->GetClipHeight(), clip);
     EXPECT_TRUE(tag->IsOpen());
@@ -89,7 +91,7 @@ TEST_F(NoteAtWork, FoldingToTheStateItHasChangesNothing)
 TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
 {
     Tag* tag = ShownNote(wxPoint(300, 200));
-    tag->Split(true);
+    tag->SetOpen(true);
     Pump();
     const int clip = tag->GetClipHeight();
     const wxPoint sash = CentreOf(tag, Tag::Part::Sash);
@@ -110,9 +112,9 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
         WaitFor([&] { return !wxWindow::GetCapture() && tag->GetClipHeight() == clip - 40; }));
 
     const wxSize open = tag->GetSize();
-    tag->Split(false);
+    tag->SetOpen(false);
     EXPECT_EQ(tag->GetSize().y, open.y - (clip - 40));
-    tag->Split(true);
+    tag->SetOpen(true);
     EXPECT_EQ(tag->GetSize(), open);
     EXPECT_EQ(tag->GetClipHeight(), clip - 40);
 }
@@ -120,17 +122,18 @@ TEST_F(NoteAtWork, SashDragIsRememberedAcrossFolding)
 TEST_F(NoteAtWork, FoldingANestedNoteKeepsItsScreenPlace)
 {
     Tag* outer = ShownNote(wxPoint(100, 100));
-    outer->Split(true);
+    outer->SetOpen(true);
     outer->SetNoteSize(wxSize(500, 500));
     Tag* inner = ShownNote(wxPoint(700, 100));
     const wxPoint place = Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(15, 25));
-    inner->AttachToArea(outer->GetClipPanel(), place);
+    inner->MoveTo(place);
+    ASSERT_TRUE(outer->Takein(inner, false));
     const int height = inner->GetSize().y;
 
-    inner->Split(true);
+    inner->SetOpen(true);
     EXPECT_EQ(inner->GetScreenPosition(), place);
     EXPECT_EQ(inner->GetSize().y, height + inner->GetClipHeight());
-    inner->Split(false);
+    inner->SetOpen(false);
     EXPECT_EQ(inner->GetScreenPosition(), place);
     EXPECT_EQ(inner->GetSize().y, height);
 }
@@ -146,7 +149,7 @@ TEST_F(NoteAtWork, HideButtonHidesTheNoteAndReportsItOnce)
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_HIDE, tag), 1);
     EXPECT_EQ(recorder->Records().size(), 1u);
     EXPECT_FALSE(wxGetTopLevelParent(tag)->IsShown());
-    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(tag));
 }
 
 // What the screen shows: the strip turns the flash colour and comes back to
@@ -166,7 +169,7 @@ TEST_F(NoteAtWork, FlashColoursOnlyTheStripAndEnds)
 
     tag->Flash();
     EXPECT_FALSE(StripIsFlashing(tag)) << "queued, not at once";
-    ASSERT_TRUE(WaitFor([&] { return shown(strip) == Tag::FlashColour(); }));
+    ASSERT_TRUE(WaitFor([&] { return shown(strip) == TitleStrip::FlashColour(); }));
     EXPECT_EQ(shown(text), textBefore);
     EXPECT_EQ(shown(fold), foldBefore);
     ASSERT_TRUE(WaitFor([&] { return !StripIsFlashing(tag); }));
@@ -204,14 +207,14 @@ TEST_F(NoteAtWork, DeletingAFlashingNoteLeavesTheOtherFlashesRunning)
     Tag* doomed = ShownNote(wxPoint(100, 100));
     Tag* inner = ShownNote(wxPoint(600, 100));
     Tag* other = ShownNote(wxPoint(100, 400));
-    doomed->Split(true);
-    inner->AttachToArea(doomed->GetClipPanel(),
-                        Tag::WindowToScreen(doomed->GetClipPanel(), wxPoint(0, 0)));
+    doomed->SetOpen(true);
+    inner->MoveTo(Tag::WindowToScreen(doomed->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(doomed->Takein(inner, false));
     for (Tag* tag : {doomed, inner, other})
         tag->Flash();
     ASSERT_TRUE(WaitFor([&] { return StripIsFlashing(other); }));
     doomed->Close(true);
-    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 1; }));
     EXPECT_TRUE(WaitFor([&] { return !StripIsFlashing(other); }, 3000));
     wxtest::PumpFor(2 * Tag::kFlashMs);
 }
@@ -246,9 +249,9 @@ TEST_F(NoteAtWork, DeletionAnsweredNoKeepsEverything)
 {
     Tag* outer = ShownNote(wxPoint(100, 100));
     Tag* inner = ShownNote(wxPoint(600, 100));
-    outer->Split(true);
-    inner->AttachToArea(outer->GetClipPanel(),
-                        Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    outer->SetOpen(true);
+    inner->MoveTo(Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(outer->Takein(inner, false));
     wxTEST_DIALOG(
         {
             ForwardNoteCommand(outer, CMD_DELETE_TAG);
@@ -256,8 +259,8 @@ TEST_F(NoteAtWork, DeletionAnsweredNoKeepsEverything)
         },
         DeleteQuestion(wxID_NO));
     wxtest::PumpFor(50);
-    EXPECT_TRUE(Tag::GetList()->Contains(outer));
-    EXPECT_TRUE(Tag::GetList()->Contains(inner));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(outer));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(inner));
     EXPECT_TRUE(outer->IsShown());
 }
 
@@ -267,21 +270,21 @@ TEST_F(NoteAtWork, DeletionAnsweredYesTakesEveryNestedNote)
     Tag* middle = ShownNote(wxPoint(600, 100));
     Tag* inner = ShownNote(wxPoint(600, 400));
     Tag* bystander = ShownNote(wxPoint(1000, 100));
-    outer->Split(true);
+    outer->SetOpen(true);
     outer->SetNoteSize(wxSize(500, 500));
-    middle->Split(true);
-    middle->AttachToArea(outer->GetClipPanel(),
-                         Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
-    inner->AttachToArea(middle->GetClipPanel(),
-                        Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(0, 0)));
+    middle->SetOpen(true);
+    middle->MoveTo(Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(outer->Takein(middle, false));
+    inner->MoveTo(Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(middle->Takein(inner, false));
     wxTEST_DIALOG(
         {
             ForwardNoteCommand(outer, CMD_DELETE_TAG);
             Pump();
         },
         DeleteQuestion(wxID_YES));
-    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
-    EXPECT_EQ(Tag::GetList()->Item(0), bystander);
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 1; }));
+    EXPECT_EQ(wxtest::NoteAt(0), bystander);
 }
 
 TEST_F(NoteAtWork, ForcedCloseNeverAsks)
@@ -294,7 +297,7 @@ TEST_F(NoteAtWork, ForcedCloseNeverAsks)
         Pump();
         hook.CheckUnmetExpectations();
     }
-    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
 }
 
 // At the smallest size a note can have, folded or open, both buttons show
@@ -304,7 +307,7 @@ TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "folded");
         Tag* tag = ShownNote(wxPoint(300, 200));
-        tag->Split(open);
+        tag->SetOpen(open);
         tag->SetNoteSize(wxSize(100, 60));
         Pump();
         ASSERT_EQ(tag->GetSize().x, 100);
@@ -319,8 +322,8 @@ TEST_F(NoteAtWork, AtTheMinimumSizeTheButtonsAndTheStripsMenuStayUsable)
         // The upper pane: between the border and the sash (or the bottom
         // border).
         const wxRect text = tag->GetPartRect(Tag::Part::Text);
-        const wxRect seen(Tag::kBorder, Tag::kBorder, tag->GetSize().x - 2 * Tag::kBorder,
-                          text.height);
+        const wxRect seen(NoteLayout::kBorder, NoteLayout::kBorder,
+                          tag->GetSize().x - 2 * NoteLayout::kBorder, text.height);
         for (Tag::Part part : {Tag::Part::Fold, Tag::Part::Hide}) {
             const wxRect r = tag->GetPartRect(part);
             EXPECT_TRUE(seen.Contains(r))

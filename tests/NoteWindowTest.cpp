@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
 #include "ui/Labels.h"
@@ -29,7 +31,7 @@ TEST_F(NoteWindow, NewNoteIsHiddenRegisteredFoldedAndAnnounced)
     auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     EXPECT_FALSE(tag->IsShown());
     EXPECT_FALSE(TopLevelOf(tag)->IsShown());
-    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(tag));
     EXPECT_EQ(tag->GetLevel(), 0);
     EXPECT_EQ(tag->GetParent(), nullptr);
     EXPECT_FALSE(tag->IsOpen());
@@ -56,16 +58,16 @@ TEST_F(NoteWindow, IdsAreNeverReusedAndDeletionKeepsTheOrder)
     a->Close(true);
     c->Close(true);
     // Destruction waits until the current event has been handled.
-    EXPECT_TRUE(Tag::GetList()->Contains(a));
-    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(a));
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 1; }));
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, a), 1);
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, c), 1);
 
     Tag* d = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     EXPECT_EQ(d->GetNoteId(), lastId + 1);
-    ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
-    EXPECT_EQ(Tag::GetList()->Item(0), b);
-    EXPECT_EQ(Tag::GetList()->Item(1), d);
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 2u);
+    EXPECT_EQ(wxtest::NoteAt(0), b);
+    EXPECT_EQ(wxtest::NoteAt(1), d);
 }
 
 TEST_F(NoteWindow, ShowAndStayOnTopActOnTheHolder)
@@ -79,7 +81,7 @@ TEST_F(NoteWindow, ShowAndStayOnTopActOnTheHolder)
     EXPECT_FALSE(tag->Show(true)) << "already shown";
     EXPECT_TRUE(tag->Show(false));
     EXPECT_FALSE(holder->IsShown());
-    EXPECT_TRUE(Tag::GetList()->Contains(tag));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(tag));
 
     EXPECT_FALSE(tag->IsStayOnTop());
     tag->StayOnTop(true);
@@ -125,7 +127,7 @@ TEST_F(NoteWindow, BorderDragResizesAFreeNote)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Tag* tag = ShownNote(wxPoint(300, 200));
-        tag->Split(true);
+        tag->SetOpen(true);
         const wxRect before = tag->GetNoteScreenRect();
         const wxPoint grab(before.x + (c.grabX < 0 ? before.width + c.grabX : c.grabX),
                            before.y + (c.grabY < 0 ? before.height + c.grabY : c.grabY));
@@ -155,14 +157,15 @@ TEST_F(NoteWindow, BorderDragStopsAtTheMinimumSize)
 TEST_F(NoteWindow, NestedNoteReadsScreenPositionsAndResizesByItsBorder)
 {
     Tag* holder = ShownNote(wxPoint(100, 100));
-    holder->Split(true);
+    holder->SetOpen(true);
     holder->SetNoteSize(wxSize(500, 500));
     Pump();
     Tag* inner = ShownNote(wxPoint(700, 100));
     const wxPoint areaOrigin = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(0, 0));
     const wxPoint place = areaOrigin + wxPoint(20, 30);
     inner->SetNoteSize(wxSize(200, 90));
-    inner->AttachToArea(holder->GetClipPanel(), place);
+    inner->MoveTo(place);
+    ASSERT_TRUE(holder->Takein(inner, false));
     EXPECT_EQ(TopLevelOf(inner), TopLevelOf(holder));
     EXPECT_EQ(inner->GetScreenPosition(), place);
     EXPECT_TRUE(WaitFor([&] { return RealPosition(inner) == place; }));
@@ -181,14 +184,16 @@ TEST_F(NoteWindow, NestedNoteReadsScreenPositionsAndResizesByItsBorder)
 TEST_F(NoteWindow, StayOnTopIsKeptWhileNestedAndComesBackWithANewHolder)
 {
     Tag* holder = ShownNote(wxPoint(100, 100));
-    holder->Split(true);
+    holder->SetOpen(true);
     Tag* inner = ShownNote(wxPoint(600, 100));
     inner->StayOnTop(true);
     const wxPoint place = Tag::WindowToScreen(holder->GetClipPanel(), wxPoint(5, 5));
-    inner->AttachToArea(holder->GetClipPanel(), place);
+    inner->MoveTo(place);
+    ASSERT_TRUE(holder->Takein(inner, false));
     EXPECT_TRUE(inner->IsStayOnTop());
 
-    inner->DetachToDesktop(wxPoint(640, 420));
+    holder->Discharge(inner);
+    inner->MoveTo(wxPoint(640, 420));
     wxWindow* newHolder = TopLevelOf(inner);
     EXPECT_NE(newHolder, TopLevelOf(holder));
     EXPECT_TRUE(newHolder->HasFlag(wxSTAY_ON_TOP));
@@ -199,23 +204,23 @@ TEST_F(NoteWindow, StayOnTopIsKeptWhileNestedAndComesBackWithANewHolder)
 TEST_F(NoteWindow, DestroyingANoteTakesEveryNoteNestedInIt)
 {
     Tag* outer = ShownNote(wxPoint(100, 100));
-    outer->Split(true);
+    outer->SetOpen(true);
     outer->SetNoteSize(wxSize(500, 500));
     Tag* middle = ShownNote(wxPoint(700, 100));
-    middle->Split(true);
+    middle->SetOpen(true);
     Tag* inner = ShownNote(wxPoint(700, 500));
     Tag* bystander = ShownNote(wxPoint(700, 700));
-    middle->AttachToArea(outer->GetClipPanel(),
-                         Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(10, 10)));
-    inner->AttachToArea(middle->GetClipPanel(),
-                        Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(10, 10)));
+    middle->MoveTo(Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(10, 10)));
+    ASSERT_TRUE(outer->Takein(middle, false));
+    inner->MoveTo(Tag::WindowToScreen(middle->GetClipPanel(), wxPoint(10, 10)));
+    ASSERT_TRUE(middle->Takein(inner, false));
     Pump();
     recorder->Clear();
 
     outer->Close(true);
-    EXPECT_EQ(Tag::GetList()->GetCount(), 4u) << "destruction is deferred";
-    ASSERT_TRUE(WaitFor([&] { return Tag::GetList()->GetCount() == 1; }));
-    EXPECT_EQ(Tag::GetList()->Item(0), bystander);
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 4u) << "destruction is deferred";
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 1; }));
+    EXPECT_EQ(wxtest::NoteAt(0), bystander);
     for (Tag* gone : {outer, middle, inner})
         EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_DELETED, gone), 1);
     EXPECT_EQ(recorder->Records().size(), 3u);
@@ -224,13 +229,13 @@ TEST_F(NoteWindow, DestroyingANoteTakesEveryNoteNestedInIt)
 TEST_F(NoteWindow, ClosingANestedNoteLeavesItsHolder)
 {
     Tag* outer = ShownNote(wxPoint(100, 100));
-    outer->Split(true);
+    outer->SetOpen(true);
     Tag* inner = ShownNote(wxPoint(700, 100));
-    inner->AttachToArea(outer->GetClipPanel(),
-                        Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    inner->MoveTo(Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(outer->Takein(inner, false));
     inner->Close(true);
-    ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(inner); }));
-    EXPECT_TRUE(Tag::GetList()->Contains(outer));
+    ASSERT_TRUE(WaitFor([&] { return !NoteBoard::Notes().Contains(inner); }));
+    EXPECT_TRUE(NoteBoard::Notes().Contains(outer));
     EXPECT_TRUE(outer->GetClipPanel()->GetChildren().empty());
     EXPECT_TRUE(outer->IsShown());
 }

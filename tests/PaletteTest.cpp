@@ -26,6 +26,7 @@
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 #include "palette/MyFrame.h"
@@ -133,8 +134,8 @@ TEST_F(PaletteTest, TreeFollowsTakeInDischargeTextAndDeletion)
     Tag* b = Note("B", wxPoint(1000, 100));
     Tag* c = Note("C", wxPoint(1000, 500));
     Note("D", wxPoint(700, 700));
-    a->Split(true);
-    b->Split(true);
+    a->SetOpen(true);
+    b->SetOpen(true);
     ASSERT_TRUE(b->Takein(c));
     ASSERT_TRUE(a->Takein(b));
     Settle();
@@ -150,7 +151,7 @@ TEST_F(PaletteTest, TreeFollowsTakeInDischargeTextAndDeletion)
     // Deleting a holder takes its whole subtree; the nested note's own
     // deletion then finds nothing.
     b->Close(true);
-    ASSERT_TRUE(WaitFor([&] { return !Tag::GetList()->Contains(c); }));
+    ASSERT_TRUE(WaitFor([&] { return !NoteBoard::Notes().Contains(c); }));
     Settle();
     EXPECT_EQ(Shape(), "A D");
 }
@@ -191,14 +192,14 @@ TEST_F(PaletteTest, StoredNotesComeIntoTheTreeNestedAsStored)
     store.notes = {record(700, false, 2), record(300, true, -1), record(1000, false, -1),
                    record(500, false, 1), record(1200, false, -1)};
     store.texts = {"A", "B", "C", "D", "E"};
-    ASSERT_TRUE(Tag::LoadTags(store));
+    ASSERT_TRUE(NoteBoard::LoadTags(store));
     Settle();
     EXPECT_EQ(Shape(), "before B[D-] C-[A-] E-");
-    Tag* e = Tag::GetList()->Item(5);
+    Tag* e = wxtest::NoteAt(5);
     ASSERT_EQ(e->GetFirstLine(), "E");
     EXPECT_FALSE(e->HasWindow());
     for (size_t i = 1; i < 5; ++i)
-        EXPECT_TRUE(Tag::GetList()->Item(i)->HasWindow()) << i;
+        EXPECT_TRUE(wxtest::NoteAt(i)->HasWindow()) << i;
 
     Click(LabelOf(e));
     EXPECT_TRUE(WaitFor([&] { return e->IsShownOnScreen(); }));
@@ -227,10 +228,10 @@ std::vector<Tag*> LoadManyNotes(MyTreeCtrl* tree, size_t count)
         store.notes.push_back(r);
         store.texts.push_back(wxString::Format("n%zu", i));
     }
-    const size_t before = Tag::GetList()->GetCount();
-    EXPECT_TRUE(Tag::LoadTags(store));
-    std::vector<Tag*> notes(Tag::GetList()->begin() + static_cast<std::ptrdiff_t>(before),
-                            Tag::GetList()->end());
+    const size_t before = NoteBoard::Notes().GetCount();
+    EXPECT_TRUE(NoteBoard::LoadTags(store));
+    std::vector<Tag*> notes(NoteBoard::Notes().begin() + static_cast<std::ptrdiff_t>(before),
+                            NoteBoard::Notes().end());
     wxTheApp->ProcessPendingEvents();
     EXPECT_TRUE(tree->IsFilling());
     return notes;
@@ -277,7 +278,7 @@ TEST_F(PaletteTest, ManyStoredNotesComeIntoTheTreeInSlicesAndKeepUp)
     notes[550]->Close(true);
     notes[560]->SetText("renamed");
     PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, notes[560]);
-    first->Split(true);
+    first->SetOpen(true);
     ASSERT_TRUE(first->Takein(notes[570]));
     Tag* made = Note("new", wxPoint(900, 600));
 
@@ -295,7 +296,7 @@ TEST_F(PaletteTest, ANoteTakenInByAWaitingNoteGoesBelowItsItem)
     Tag* holder = notes[600];
     ASSERT_TRUE(tree->IsWaiting(holder));
     ASSERT_TRUE(tree->GetItem(notes[3]).IsOk());
-    holder->Split(true);
+    holder->SetOpen(true);
     ASSERT_TRUE(holder->Takein(notes[3]));
     Settle();
     ASSERT_FALSE(tree->IsFilling());
@@ -319,12 +320,12 @@ TEST_F(PaletteTest, ClickOnAHiddenNestedNoteBringsItAndItsHoldersForward)
         Tag* a = Note("A", wxPoint(700, 100));
         Tag* b = Note("B", wxPoint(1000, 100));
         Tag* c = Note("C", wxPoint(1000, 500));
-        a->Split(true);
-        b->Split(true);
+        a->SetOpen(true);
+        b->SetOpen(true);
         ASSERT_TRUE(b->Takein(c));
         ASSERT_TRUE(a->Takein(b));
         for (Tag* t : {c, b, a}) {
-            t->Split(false);
+            t->SetOpen(false);
             t->Show(false);
         }
         Settle();
@@ -350,7 +351,7 @@ TEST_F(PaletteTest, ClickOnAHiddenNestedNoteBringsItAndItsHoldersForward)
         EXPECT_EQ(tree->GetSelection(), selected);
 
         a->Close(true);
-        ASSERT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+        ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
         Settle();
     }
 }
@@ -382,7 +383,7 @@ TEST_F(PaletteTest, IconClickHidesAShownNoteAndADoubleClickHidesThenShows)
     EXPECT_EQ(Shape(), "A");
     // Gone before the record it writes to.
     a->Close(true);
-    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
 }
 
 TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
@@ -434,7 +435,7 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
                 wxtest::ExpectMessageBox(wxID_YES, Labels::kDeleteCaption, Labels::kDeleteQuestion,
                                          wxNO_DEFAULT));
             EXPECT_FALSE(gone);
-            EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
+            EXPECT_EQ(NoteBoard::Notes().GetCount(), 1u);
         } else if (c.key == WXK_MENU || c.key == WXK_F10) {
             wxtest::MenuChooser chooser(1, tree);
             sim.Char(c.key, c.modifiers);
@@ -454,8 +455,8 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
 TEST_F(PaletteTest, CreateButtonCentresANewShownNoteOnIt)
 {
     Click(CentreOf(palette->GetCreateButton()));
-    ASSERT_TRUE(WaitFor([] { return Tag::GetList()->GetCount() == 1; }));
-    Tag* tag = Tag::GetList()->Item(0);
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 1; }));
+    Tag* tag = wxtest::NoteAt(0);
     Settle();
     EXPECT_TRUE(tag->IsShown());
     const wxRect button = palette->GetCreateButton()->GetScreenRect();
@@ -494,7 +495,7 @@ TEST_F(PaletteTest, CloseBoxHidesAndWritesNothing)
     Pump();
     ASSERT_TRUE(palette);
     EXPECT_FALSE(palette->IsShown());
-    EXPECT_EQ(Tag::GetList()->GetCount(), 1u);
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 1u);
     EXPECT_FALSE(wxFileName::FileExists(dir.Path() + "/settings.txt"));
 }
 
@@ -520,7 +521,7 @@ TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
         palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
         Tag* a = Note("A", wxPoint(700, 100));
         Tag* b = Note("B", wxPoint(1000, 100));
-        a->Split(true);
+        a->SetOpen(true);
         ASSERT_TRUE(a->Takein(b));
         if (k.hiddenFirst)
             palette->Show(false);
@@ -532,7 +533,7 @@ TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
         });
         const wxRect rect = palette->GetRect();
         palette->Close(k.force);
-        ASSERT_TRUE(WaitFor([&] { return !palette && Tag::GetList()->IsEmpty(); }));
+        ASSERT_TRUE(WaitFor([&] { return !palette && NoteBoard::Notes().IsEmpty(); }));
 
         const wxArrayString lines = SettingsLines(dir.Path());
         EXPECT_EQ(linesWhileClosing, lines);

@@ -14,7 +14,9 @@
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 #include "note/window/TagHolder.h"
 #include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
@@ -40,19 +42,14 @@ NoteStore& Store()
 void Save()
 {
     std::string error;
-    ASSERT_TRUE(Tag::SaveTags(Store(), &error)) << error;
+    ASSERT_TRUE(NoteBoard::SaveTags(Store(), &error)) << error;
 }
 
 void Load()
 {
     Store().Recover();
-    ASSERT_TRUE(Tag::LoadTags(Store().Load()));
+    ASSERT_TRUE(NoteBoard::LoadTags(Store().Load()));
     Pump();
-}
-
-Tag* NoteAt(size_t i)
-{
-    return Tag::GetList()->Item(i);
 }
 
 // The note's take-in area, if it has made its window.
@@ -66,7 +63,7 @@ TagClipPanel* AreaOf(Tag* tag)
 
 int IndexOfParent(Tag* tag)
 {
-    return Tag::GetList()->IndexOf(tag->GetParent());
+    return wxtest::IndexOf(tag->GetParent());
 }
 
 // "日本語のメモ" in Shift_JIS.
@@ -96,9 +93,9 @@ TEST_F(StoreTest, NotesComeBackExactly)
     Tag* other = ShownNote(wxPoint(900, 600));
 
     top->SetNoteSize(wxSize(520, 560));
-    top->Split(true);
+    top->SetOpen(true);
     mid->SetNoteSize(wxSize(300, 250));
-    mid->Split(true);
+    mid->SetOpen(true);
     deep->SetNoteSize(wxSize(180, 120));
     const wxString text = wxString::FromUTF8(kJapaneseNote) + "\n二行目 line two\n\n末尾";
     deep->SetText(text);
@@ -109,16 +106,16 @@ TEST_F(StoreTest, NotesComeBackExactly)
     Pump();
     deep->MoveTo(Tag::WindowToScreen(mid->GetClipPanel(), wxPoint(30, 10)));
     ASSERT_TRUE(mid->Takein(deep));
-    mid->Split(false);
+    mid->SetOpen(false);
 
     hidden->StayOnTop(true);
     hidden->SetNoteSize(wxSize(250, 200));
     hidden->Show(false);
 
-    other->Split(true);
+    other->SetOpen(true);
     // The sash dragged to leave the upper pane 200 px high.
     const wxPoint sash = CentreOf(other, Tag::Part::Sash);
-    const int upper = other->GetPartRect(Tag::Part::Sash).y - Tag::kBorder;
+    const int upper = other->GetPartRect(Tag::Part::Sash).y - NoteLayout::kBorder;
     Drag(sash, sash + wxPoint(0, 200 - upper));
     other->SetText("plain");
     Pump();
@@ -126,35 +123,35 @@ TEST_F(StoreTest, NotesComeBackExactly)
     Save();
     const std::string settings = ReadBytes("settings.txt");
     std::vector<wxRect> rects;
-    for (Tag* tag : *Tag::GetList())
+    for (Tag* tag : NoteBoard::Notes())
         rects.push_back(tag->GetNoteScreenRect());
     const int otherClip = other->GetClipHeight();
-    EXPECT_EQ(otherClip, other->GetSize().y - 2 * Tag::kBorder - 200);
+    EXPECT_EQ(otherClip, other->GetSize().y - 2 * NoteLayout::kBorder - 200);
     wxtest::CloseAllNotes();
 
     Load();
-    ASSERT_EQ(Tag::GetList()->GetCount(), 5u);
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 5u);
     // GTK lays the nested notes out a little later.
     WaitFor(
         [&] {
             for (size_t i = 0; i < rects.size(); ++i)
-                if (NoteAt(i)->GetNoteScreenRect() != rects[i])
+                if (wxtest::NoteAt(i)->GetNoteScreenRect() != rects[i])
                     return false;
             return true;
         },
         3000);
     for (size_t i = 0; i < rects.size(); ++i)
-        EXPECT_EQ(NoteAt(i)->GetNoteScreenRect(), rects[i]) << i;
-    EXPECT_EQ(IndexOfParent(NoteAt(0)), 1);
-    EXPECT_EQ(IndexOfParent(NoteAt(1)), 2);
-    EXPECT_EQ(IndexOfParent(NoteAt(2)), -1);
-    EXPECT_FALSE(NoteAt(1)->IsOpen());
-    EXPECT_TRUE(NoteAt(2)->IsOpen());
-    EXPECT_FALSE(NoteAt(3)->IsShown());
-    EXPECT_TRUE(NoteAt(3)->IsStayOnTop());
-    EXPECT_TRUE(NoteAt(4)->IsOpen());
-    EXPECT_EQ(NoteAt(4)->GetClipHeight(), otherClip);
-    EXPECT_EQ(NoteAt(0)->GetText(), text);
+        EXPECT_EQ(wxtest::NoteAt(i)->GetNoteScreenRect(), rects[i]) << i;
+    EXPECT_EQ(IndexOfParent(wxtest::NoteAt(0)), 1);
+    EXPECT_EQ(IndexOfParent(wxtest::NoteAt(1)), 2);
+    EXPECT_EQ(IndexOfParent(wxtest::NoteAt(2)), -1);
+    EXPECT_FALSE(wxtest::NoteAt(1)->IsOpen());
+    EXPECT_TRUE(wxtest::NoteAt(2)->IsOpen());
+    EXPECT_FALSE(wxtest::NoteAt(3)->IsShown());
+    EXPECT_TRUE(wxtest::NoteAt(3)->IsStayOnTop());
+    EXPECT_TRUE(wxtest::NoteAt(4)->IsOpen());
+    EXPECT_EQ(wxtest::NoteAt(4)->GetClipHeight(), otherClip);
+    EXPECT_EQ(wxtest::NoteAt(0)->GetText(), text);
 
     // A second save gives the same files, byte for byte.
     const std::string text0 = ReadBytes("Tag0.txt");
@@ -178,10 +175,10 @@ TEST_F(StoreTest, StoreFromWindowsLoadsAndIsRewrittenInUtf8)
     WriteBytes("Tag2.txt", stale);
 
     Load();
-    ASSERT_EQ(Tag::GetList()->GetCount(), 2u);
-    EXPECT_EQ(NoteAt(0)->GetText(), wxString::FromUTF8(kJapaneseNote) + "\nsecond line\n");
-    EXPECT_EQ(NoteAt(0)->GetNoteScreenRect(), wxRect(300, 200, 320, 240));
-    EXPECT_FALSE(NoteAt(0)->IsOpen());
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 2u);
+    EXPECT_EQ(wxtest::NoteAt(0)->GetText(), wxString::FromUTF8(kJapaneseNote) + "\nsecond line\n");
+    EXPECT_EQ(wxtest::NoteAt(0)->GetNoteScreenRect(), wxRect(300, 200, 320, 240));
+    EXPECT_FALSE(wxtest::NoteAt(0)->IsOpen());
 
     Save();
     EXPECT_EQ(ReadBytes("Tag0.txt"), std::string(kJapaneseNote) + "\r\nsecond line\r\n");
@@ -216,8 +213,8 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
     WriteBytes("Tag2.txt", std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
 
     Load();
-    ASSERT_EQ(Tag::GetList()->GetCount(), 3u);
-    Tag* alone = NoteAt(2);
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 3u);
+    Tag* alone = wxtest::NoteAt(2);
     const auto hasHolder = [](Tag* tag) {
         return dynamic_cast<TagHolder*>(wxGetTopLevelParent(tag)) != nullptr;
     };
@@ -231,8 +228,8 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
     EXPECT_EQ(alone->GetNoteScreenRect(), wxRect(900, 300, 250, 150));
     // The holder of a note has its windows, but not one of its own on the
     // desktop while hidden.
-    Tag* holder = NoteAt(0);
-    Tag* held = NoteAt(1);
+    Tag* holder = wxtest::NoteAt(0);
+    Tag* held = wxtest::NoteAt(1);
     EXPECT_FALSE(hasHolder(holder));
     EXPECT_EQ(held->GetParent(), holder);
     EXPECT_EQ(held->GetNoteScreenRect(), wxRect(340, 420, 200, 120));
@@ -298,22 +295,22 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     wxMkdir("Tag4.txt");
 
     Load();
-    ASSERT_EQ(Tag::GetList()->GetCount(), 5u);
-    EXPECT_EQ(NoteAt(0)->GetParent(), NoteAt(1));
-    EXPECT_TRUE(NoteAt(1)->IsFree());
-    EXPECT_TRUE(NoteAt(2)->IsFree());
-    EXPECT_TRUE(NoteAt(4)->IsFree());
-    EXPECT_EQ(NoteAt(2)->GetSize(), wxSize(NoteGeometry::kMinWidth, 400));
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 5u);
+    EXPECT_EQ(wxtest::NoteAt(0)->GetParent(), wxtest::NoteAt(1));
+    EXPECT_TRUE(wxtest::NoteAt(1)->IsFree());
+    EXPECT_TRUE(wxtest::NoteAt(2)->IsFree());
+    EXPECT_TRUE(wxtest::NoteAt(4)->IsFree());
+    EXPECT_EQ(wxtest::NoteAt(2)->GetSize(), wxSize(NoteGeometry::kMinWidth, 400));
     // Brought back to a display's lower left corner, just enough to be seen,
     // whatever the size of the screen the test runs on.
-    const wxRect seen = NoteAt(3)->GetNoteScreenRect();
+    const wxRect seen = wxtest::NoteAt(3)->GetNoteScreenRect();
     const int shown = wxDisplay::GetFromPoint(wxPoint(seen.GetRight(), seen.y));
     ASSERT_NE(shown, wxNOT_FOUND) << "the note is on no display";
     const wxRect display = wxDisplay(static_cast<unsigned>(shown)).GetGeometry();
     EXPECT_EQ(seen.GetRight(), display.x + NoteGeometry::kVisibleReach - 1);
     EXPECT_EQ(seen.y, display.GetBottom() + 1 - NoteGeometry::kVisibleReach);
-    EXPECT_TRUE(NoteAt(1)->GetText().StartsWith("ok "));
-    EXPECT_TRUE(NoteAt(4)->GetText().empty());
+    EXPECT_TRUE(wxtest::NoteAt(1)->GetText().StartsWith("ok "));
+    EXPECT_TRUE(wxtest::NoteAt(4)->GetText().empty());
 
     // The originals of the text that did not decode, of the text that was
     // cut short and of the folder that stood for a text stay beside them,
@@ -323,7 +320,7 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_EQ(ReadBytes("Tag1.txt.bak"), undecodable);
     EXPECT_EQ(ReadBytes("Tag3.txt.bak"), huge);
     EXPECT_TRUE(wxDirExists("Tag4.txt.bak"));
-    EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(NoteAt(1)->GetText().utf8_str()));
+    EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(wxtest::NoteAt(1)->GetText().utf8_str()));
 }
 
 TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)
@@ -378,9 +375,10 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
         }
         WriteBytes("settings.txt", settings);
         Load();
-        ASSERT_EQ(Tag::GetList()->GetCount(), static_cast<size_t>(count)) << settings;
+        ASSERT_EQ(NoteBoard::Notes().GetCount(), static_cast<size_t>(count)) << settings;
         for (int i = 0; i < count; ++i)
-            EXPECT_EQ(NoteAt(static_cast<size_t>(i))->GetText(), texts[static_cast<size_t>(i)])
+            EXPECT_EQ(wxtest::NoteAt(static_cast<size_t>(i))->GetText(),
+                      texts[static_cast<size_t>(i)])
                 << settings;
         wxtest::CloseAllNotes();
     }

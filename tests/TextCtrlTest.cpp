@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
@@ -209,7 +210,7 @@ TEST_F(TextCtrl, ANoteClosedWhileEditingIsNeverReportedOnceGone)
     std::vector<bool> liveWhenHandled;
     const auto check = [&](wxCommandEvent& event) {
         bool live = false;
-        for (Tag* t : *Tag::GetList())
+        for (Tag* t : NoteBoard::Notes())
             live |= static_cast<wxObject*>(t) == event.GetEventObject();
         liveWhenHandled.push_back(live);
         event.Skip();
@@ -217,7 +218,7 @@ TEST_F(TextCtrl, ANoteClosedWhileEditingIsNeverReportedOnceGone)
     recorder->Bind(wxEVT_MY_TAG_UPDATETEXT, check);
 
     tag->Close(true);
-    EXPECT_TRUE(WaitFor([] { return Tag::GetList()->IsEmpty(); }));
+    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
     wxtest::PumpFor(200);
     recorder->Unbind(wxEVT_MY_TAG_UPDATETEXT, check);
     for (bool live : liveWhenHandled)

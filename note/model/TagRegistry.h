@@ -30,19 +30,11 @@ public:
         return true;
     }
 
-    // Position of `item`, or -1 when it is not registered.
-    int IndexOf(const T* item) const
-    {
-        auto it = std::find(_items.begin(), _items.end(), item);
-        return it == _items.end() ? -1 : static_cast<int>(it - _items.begin());
-    }
-
     // Asked for every note of thousands (is this pointer still a note?):
     // without a walk of the order.
     bool Contains(const T* item) const { return _members.count(item) > 0; }
     std::size_t GetCount() const { return _items.size(); }
     bool IsEmpty() const { return _items.empty(); }
-    T* Item(std::size_t i) const { return _items[i]; }
     const_iterator begin() const { return _items.begin(); }
     const_iterator end() const { return _items.end(); }
 
@@ -61,15 +53,6 @@ public:
         const int la = a->GetLevel();
         const int lb = b->GetLevel();
         return la < lb ? -1 : (la > lb ? 1 : 0);
-    }
-
-    // Number of notes above `item`: 0 for a free note.
-    static int LevelOf(const T* item)
-    {
-        int level = 0;
-        for (const T* p = item->GetParent(); p; p = p->GetParent())
-            ++level;
-        return level;
     }
 
     // True when `ancestor` is `item` itself or holds it at any depth.

@@ -37,9 +37,11 @@ public:
     // of the last call serve again, unless `fresh` asks for them anew.
     virtual std::shared_ptr<const std::string> StoreTextBytes(bool fresh) = 0;
     // Takes what the store held: place, size (no larger than the desktop
-    // `desktop`), take-in area, stay-on-top and text. Nesting and
-    // visibility are the caller's.
+    // `desktop`), take-in area, stay-on-top and text; `bytes`, when not
+    // null, are the text file's bytes, already as a save would write them.
+    // Nesting and visibility are the caller's.
     virtual void RestoreStored(const NoteRecord& record, const wxString& text,
+                               std::shared_ptr<const std::string> bytes,
                                const NoteGeometry::Rect& desktop) = 0;
 
 protected:

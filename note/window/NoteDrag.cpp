@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "note/model/NoteGeometry.h"
+#include "note/model/NoteLayout.h"
 #include "note/window/Tag.h"
 #include "note/window/TagHolder.h"
 
@@ -25,8 +26,8 @@ void NoteDrag::Press(const wxPoint& pos)
     if (_note->HasCapture())
         return;
     const wxSize size = _note->GetSize();
-    const int edges =
-        NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, Tag::kBorder, kCornerReach);
+    const int edges = NoteGeometry::HitBorder(size.x, size.y, pos.x, pos.y, NoteLayout::kBorder,
+                                              NoteLayout::kCornerReach);
     if (edges != NoteGeometry::kNone) {
         _state = State::Resizing;
         _edges = edges;
@@ -144,4 +145,22 @@ void NoteDrag::EndResize()
     if (_note->HasCapture())
         _note->ReleaseMouse();
     _note->SetCursor(wxNullCursor);
+}
+
+void NoteDrag::ShowCursorAt(const wxPoint& pos)
+{
+    using namespace NoteGeometry;
+    const wxSize size = _note->GetSize();
+    const int edges =
+        HitBorder(size.x, size.y, pos.x, pos.y, NoteLayout::kBorder, NoteLayout::kCornerReach);
+    wxStockCursor cursor = wxCURSOR_NONE;
+    if (edges == (kLeft | kTop) || edges == (kRight | kBottom))
+        cursor = wxCURSOR_SIZENWSE;
+    else if (edges == (kRight | kTop) || edges == (kLeft | kBottom))
+        cursor = wxCURSOR_SIZENESW;
+    else if (edges & (kLeft | kRight))
+        cursor = wxCURSOR_SIZEWE;
+    else if (edges & (kTop | kBottom))
+        cursor = wxCURSOR_SIZENS;
+    _note->SetCursor(cursor == wxCURSOR_NONE ? wxNullCursor : wxCursor(cursor));
 }

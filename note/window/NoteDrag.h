@@ -18,7 +18,6 @@ class Tag;
 
 class NoteDrag : public wxEvtHandler
 {
-public:
     enum class State
     {
         Idle,
@@ -28,12 +27,8 @@ public:
         MovedWithoutRelease,
     };
 
-    // Within this many pixels of a corner, the border grabs both edges.
-    static constexpr int kCornerReach = 16;
-
+public:
     explicit NoteDrag(Tag* note);
-
-    State GetState() const { return _state; }
 
     // The note's own mouse events, at `pos` in the note's client area.
     void Press(const wxPoint& pos);
@@ -41,6 +36,9 @@ public:
     // A motion; false when no move or resize is under way.
     bool Motion(bool leftDown);
     void CaptureLost();
+    // Shows the cursor of what a press at `pos` would start: a resize by
+    // the border's edges there, or nothing of its own.
+    void ShowCursorAt(const wxPoint& pos);
 
 private:
     void CaptureForMove();

@@ -2,9 +2,11 @@
 
 #include <wx/event.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
+#include "ui/ModalLoops.h"
 #include "ui/ids.h"
 
 TagContextMenu::TagContextMenu(Tag* tag) : DismissibleMenu(wxEmptyString, 0)
@@ -24,4 +26,20 @@ bool IsMenuKey(const wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     return key == WXK_MENU || (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+}
+
+bool AskToDelete()
+{
+    wxMessageDialog question(nullptr, Labels::kDeleteQuestion, Labels::kDeleteCaption,
+                             wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    switch (ModalLoops::ShowModal(question)) {
+    case wxID_YES:
+        return true;
+    case wxID_NO:
+    case wxID_CANCEL:
+        return false;
+    default:
+        wxLogError("%s", "Unexpected wxMessageDialog return code!");
+        return false;
+    }
 }

@@ -68,12 +68,12 @@ wxColour TitleStrip::OwnColour()
     return wxColour(128, 128, 128);
 }
 
-void TitleStrip::Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook,
-                       const wxRect& hide, Look hideLook, const wxRect& strip) const
+void TitleStrip::Paint(wxDC& dc, const wxWindow* win, bool holding, const wxRect& fold,
+                       Look foldLook, const wxRect& hide, Look hideLook, const wxRect& strip) const
 {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(_flashing ? FlashColour() : OwnColour()));
     dc.DrawRectangle(strip);
-    PaintButton(dc, win, fold, _holding ? Images().foldHolding : Images().fold, foldLook);
+    PaintButton(dc, win, fold, holding ? Images().foldHolding : Images().fold, foldLook);
     PaintButton(dc, win, hide, Images().hide, hideLook);
 }

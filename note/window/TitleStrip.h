@@ -31,15 +31,11 @@ public:
 
     bool IsFlashing() const { return _flashing; }
     void SetFlashing(bool on) { _flashing = on; }
-    // Whether the fold button shows that the take-in area holds notes.
-    void SetHolding(bool holding) { _holding = holding; }
-    bool IsHolding() const { return _holding; }
-
-    // Paints the strip column `strip` (the plain part) and the two buttons.
-    void Paint(wxDC& dc, const wxWindow* win, const wxRect& fold, Look foldLook, const wxRect& hide,
-               Look hideLook, const wxRect& strip) const;
+    // Paints the strip column `strip` (the plain part) and the two buttons;
+    // the fold button shows whether the take-in area is `holding` notes.
+    void Paint(wxDC& dc, const wxWindow* win, bool holding, const wxRect& fold, Look foldLook,
+               const wxRect& hide, Look hideLook, const wxRect& strip) const;
 
 private:
     bool _flashing = false;
-    bool _holding = false;
 };

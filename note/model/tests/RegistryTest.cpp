@@ -35,8 +35,6 @@ TEST(Registry, RemovesOnlyTheFirstEntryAndKeepsTheOrderOfTheRest)
     EXPECT_TRUE(r.Remove(&b));
     EXPECT_FALSE(r.Remove(&b));
     EXPECT_EQ(Names(r), (std::vector<const char*>{"a", "c", "d"}));
-    EXPECT_EQ(r.IndexOf(&d), 2);
-    EXPECT_EQ(r.IndexOf(&b), -1);
     EXPECT_FALSE(r.Contains(&b));
     EXPECT_TRUE(r.Contains(&c));
 
@@ -46,15 +44,6 @@ TEST(Registry, RemovesOnlyTheFirstEntryAndKeepsTheOrderOfTheRest)
     EXPECT_TRUE(r.Contains(&c));
     EXPECT_TRUE(r.Remove(&c));
     EXPECT_FALSE(r.Contains(&c));
-}
-
-TEST(Registry, LevelCountsTheHoldersAbove)
-{
-    Node free{"free"}, one{"one", &free}, two{"two", &one}, three{"three", &two};
-    EXPECT_EQ(Registry::LevelOf(&free), 0);
-    EXPECT_EQ(Registry::LevelOf(&one), 1);
-    EXPECT_EQ(Registry::LevelOf(&two), 2);
-    EXPECT_EQ(Registry::LevelOf(&three), 3);
 }
 
 TEST(Registry, SortPutsShallowNotesFirstAndKeepsEqualLevelsInOrder)

@@ -1,0 +1,185 @@
+#include "note/window/NoteBoard.h"
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/weakref.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "note/model/NoteGeometry.h"
+#include "note/store/NoteStore.h"
+#include "note/store/SettingsFormat.h"
+#include "note/window/FlashScheduler.h"
+#include "note/window/NoteShelf.h"
+#include "note/window/Tag.h"
+#include "ui/ids.h"
+
+namespace {
+TagList notes;
+int nextId = 0;
+bool makingStore = false;
+std::function<void()> changeListener;
+
+std::vector<NoteGeometry::Rect> DisplayRects()
+{
+    std::vector<NoteGeometry::Rect> rects;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        const wxRect r = wxDisplay(i).GetGeometry();
+        rects.push_back({r.x, r.y, r.width, r.height});
+    }
+    return rects;
+}
+} // namespace
+
+const TagList& NoteBoard::Notes()
+{
+    return notes;
+}
+
+int NoteBoard::Join(Tag* tag)
+{
+    notes.Append(tag);
+    return nextId++;
+}
+
+void NoteBoard::Leave(Tag* tag)
+{
+    notes.Remove(tag);
+    FlashScheduler::Forget(tag);
+    if (notes.IsEmpty()) {
+        FlashScheduler::Release();
+        NoteShelf::Release();
+    }
+}
+
+void NoteBoard::SetChangeListener(std::function<void()> listener)
+{
+    changeListener = std::move(listener);
+}
+
+void NoteBoard::Changed()
+{
+    if (changeListener)
+        changeListener();
+}
+
+bool NoteBoard::MakingStore()
+{
+    return makingStore;
+}
+
+void NoteBoard::SortByLevel()
+{
+    notes.SortByLevel();
+}
+
+void NoteBoard::DeleteLater(Tag* tag)
+{
+    // Not through the toolkit's own list of windows to delete, which it
+    // searches at every addition: closing thousands of notes at the end of
+    // a session would take seconds.
+    static std::vector<wxWeakRef<Tag>> going;
+    going.emplace_back(tag);
+    if (going.size() > 1)
+        return;
+    wxTheApp->CallAfter([] {
+        // A note may go with its holder meanwhile; its reference is then
+        // cleared.
+        std::vector<wxWeakRef<Tag>> now;
+        now.swap(going);
+        for (wxWeakRef<Tag>& note : now)
+            delete note.get();
+    });
+}
+
+bool NoteBoard::SaveTags(NoteStore& store, std::string* error)
+{
+    return store.Save(TakeSnapshot(true), error);
+}
+
+StoreSnapshot NoteBoard::TakeSnapshot(bool fresh)
+{
+    // The notes on their way out, with everything they hold, are left out.
+    std::vector<Tag*> stored;
+    for (Tag* tag : notes)
+        if (!tag->IsGoing())
+            stored.push_back(tag);
+    std::unordered_map<const Tag*, int> indexOf;
+    for (size_t i = 0; i < stored.size(); ++i)
+        indexOf.emplace(stored[i], static_cast<int>(i));
+
+    StoreSnapshot snapshot;
+    snapshot.notes.reserve(stored.size());
+    snapshot.texts.reserve(stored.size());
+    for (Tag* tag : stored) {
+        NoteRecord r = tag->StoreRecord();
+        const auto parent = indexOf.find(tag->GetParent());
+        r.parent = parent == indexOf.end() ? -1 : parent->second;
+        snapshot.notes.push_back(r);
+        snapshot.texts.push_back(tag->StoreTextBytes(fresh));
+    }
+    return snapshot;
+}
+
+bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& abandon)
+{
+    const std::vector<NoteRecord>& records = store.notes;
+    const size_t n = records.size();
+    std::vector<Tag*> made(n);
+    const std::vector<NoteGeometry::Rect> displays = DisplayRects();
+    const NoteGeometry::Rect desktop = NoteGeometry::FitDesktop(
+        {0, 0, SettingsFormat::kMaxExtent, SettingsFormat::kMaxExtent}, displays);
+
+    // Every note at its stored place first, none shown yet and without a
+    // window: a hidden note never goes to the X server. The palette hears
+    // of them together...
+    {
+        makingStore = true;
+        const auto told = [] {
+            makingStore = false;
+            PostNoteEventToTop(wxEVT_MY_TAGS_ADDED, nullptr);
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (abandon && abandon()) {
+                told();
+                return false;
+            }
+            Tag* tag =
+                new Tag(nullptr, wxEmptyString, wxDefaultPosition, Tag::MakeWindow::WhenNeeded);
+            made[i] = tag;
+            tag->RestoreStored(records[i], i < store.texts.size() ? store.texts[i] : wxString(),
+                               i < store.textBytes.size() ? store.textBytes[i] : nullptr, desktop);
+        }
+        told();
+    }
+    if (abandon && abandon())
+        return false;
+
+    // ...then the nesting, in index order...
+    for (size_t j = 0; j < n; ++j)
+        if (const int p = records[j].parent; p >= 0)
+            made[static_cast<size_t>(p)]->TakeinAsStored(made[j]);
+
+    // ...and a free note from another screen layout, outside every display,
+    // comes back into view.
+    for (Tag* tag : made) {
+        if (!tag->IsFree())
+            continue;
+        const wxRect r = tag->GetNoteScreenRect();
+        const NoteGeometry::Rect seen =
+            NoteGeometry::BringIntoView({r.x, r.y, r.width, r.height}, displays);
+        if (seen.x != r.x || seen.y != r.y)
+            tag->MoveTo(wxPoint(seen.x, seen.y));
+    }
+
+    // Visibility last, once every note is where it belongs, in the store's
+    // order (each shown note comes on top of those before it).
+    for (size_t k = 0; k < n; ++k) {
+        if (abandon && abandon())
+            return false;
+        if (records[k].show)
+            made[k]->Show(true);
+    }
+    return true;
+}

@@ -1,0 +1,127 @@
+// A note's text: as drawn and as edited, its first line as assistive
+// technology reads it, its scrolling by the wheel, and files dropped on it.
+#include <wx/app.h>
+#include <wx/weakref.h>
+
+#include "note/window/Tag.h"
+#include "note/window/TagContextMenu.h"
+#include "note/window/TagHolder.h"
+#include "note/window/TagTextCtrl.h"
+#include "ui/Accessible.h"
+#include "ui/Labels.h"
+#include "ui/ModalLoops.h"
+#include "ui/ids.h"
+
+wxString Tag::GetFirstLine() const
+{
+    if (_editor)
+        return _editor->GetLineText(0);
+    return _view.GetText().BeforeFirst('\n');
+}
+
+wxString Tag::GetText() const
+{
+    return _editor ? _editor->GetValue() : _view.GetText();
+}
+
+void Tag::SetText(const wxString& text)
+{
+    if (_editor) {
+        _editor->SetValue(text);
+        return;
+    }
+    _view.SetText(text);
+    RefreshRect(GetPartRect(Part::Text));
+    _textChanged();
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, this);
+}
+
+void Tag::_textChanged()
+{
+    ++_textVersion;
+    _updateAccessibleName();
+    _changed();
+}
+
+int Tag::GetLineHeight() const
+{
+    return TagTextView::LineHeight(this);
+}
+
+void Tag::StartEditing(const wxPoint& at)
+{
+    if (_editor) {
+        _editor->SetFocus();
+        return;
+    }
+    const wxRect text = GetPartRect(Part::Text);
+    const long caret = _view.PositionAt(this, text, at);
+    _editor = new TagTextCtrl(this, _view.GetText(), text, _view.GetScroll());
+    _editor->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+        e.Skip();
+        _textChanged();
+    });
+    _editor->SetInsertionPoint(caret);
+    _editor->SetFocus();
+}
+
+void Tag::_endEditing()
+{
+    if (!_editor)
+        return;
+    TagTextCtrl* editor = _editor;
+    _view.SetText(editor->GetValue());
+    _view.SetScroll(editor->GetScrollOffset());
+    _editor = nullptr;
+    // Not deleted inside its own focus handler.
+    editor->Hide();
+    wxWeakRef<TagTextCtrl> going(editor);
+    wxTheApp->CallAfter([going] { delete going.get(); });
+    RefreshRect(GetPartRect(Part::Text));
+    PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, this);
+}
+
+void Tag::PopupContextMenu(const wxPoint& pos)
+{
+    TagContextMenu menu(this);
+    // The chosen command reaches the note once the menu has gone.
+    menu.Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ForwardNoteCommand(this, e.GetId()); });
+    ModalLoops::PopupMenu(this, &menu, pos);
+}
+
+void Tag::_updateAccessibleName()
+{
+    wxString name = GetFirstLine();
+    if (name.empty())
+        name = Labels::kUntitledNote;
+    if (name == _accessibleName)
+        return;
+    _accessibleName = name;
+    SetAccessibleName(this, name);
+    if (_holder)
+        SetAccessibleName(_holder, name);
+}
+
+void Tag::OnWheel(wxMouseEvent& event)
+{
+    const wxRect text = GetPartRect(Part::Text);
+    if (_editor || event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0 ||
+        !text.Contains(event.GetPosition()))
+        return;
+    // Three lines a notch, as the text control scrolls.
+    const int lines = -3 * event.GetWheelRotation() / event.GetWheelDelta();
+    if (_view.ScrollBy(this, text, lines * GetLineHeight()))
+        RefreshRect(text);
+}
+
+void Tag::OnDropFiles(wxDropFilesEvent& event)
+{
+    wxString lines;
+    const wxString* files = event.GetFiles();
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i)
+        lines += "file:" + files[i] + "\n";
+    if (_editor)
+        _editor->AppendText(lines);
+    else if (!lines.empty())
+        SetText(_view.GetText() + lines);
+}
