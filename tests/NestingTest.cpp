@@ -25,9 +25,10 @@ class Nesting : public NoteTest
 {
 protected:
     // A shown note with an open take-in area of the given size.
-    static Tag* Holder(const wxPoint& pos, const wxSize& size = wxSize(500, 500))
+    static Tag* Holder(const wxPoint& pos, const wxSize& size = wxSize(500, 500),
+                       wxtest::CalledAt at = wxtest::CalledAt())
     {
-        Tag* tag = ShownNote(pos);
+        Tag* tag = ShownNote(pos, at);
         tag->SetOpen(true);
         tag->SetNoteSize(size);
         Pump();
@@ -35,9 +36,9 @@ protected:
     }
 
     // A shown small note.
-    static Tag* Small(const wxPoint& pos)
+    static Tag* Small(const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
     {
-        Tag* tag = ShownNote(pos);
+        Tag* tag = ShownNote(pos, at);
         tag->SetNoteSize(wxSize(160, 80));
         Pump();
         return tag;
@@ -89,8 +90,10 @@ TEST_F(Nesting, DropOnAnOpenAreaNestsAtTheDropPlaceAndTheHolderFlashes)
     Pump();
     recorder->Clear();
     const wxRect area = AreaOnScreen(holder);
-    DragCentreTo(note, area.GetPosition() + wxPoint(150, 120));
-    const wxPoint dropped = note->GetScreenPosition();
+    // Where the note lands: its centre where the pointer took it.
+    const wxPoint target = area.GetPosition() + wxPoint(150, 120);
+    const wxPoint dropped = target - note->GetSize() / 2;
+    DragCentreTo(note, target);
 
     ASSERT_EQ(note->GetParent(), holder);
     EXPECT_EQ(wxGetTopLevelParent(note), wxGetTopLevelParent(holder));
@@ -375,8 +378,16 @@ TEST_F(Nesting, TheAreaScrollsOverWhatItHoldsAfterEveryChangeOfAHeldNote)
         area->Scroll(0, 0);
         Pump();
     }
+    // Deleted while it sticks out, the held note no longer counts: the
+    // area scrolls over nothing and its holder's fold button shows it empty.
+    held->SetNoteSize(wxSize(client.x + 150, 300));
+    ASSERT_TRUE(WaitFor([&] { return area->GetVirtualSize() == expected(); }));
+    ASSERT_NE(area->GetVirtualSize(), area->GetClientSize());
     held->Close(true);
-    ASSERT_TRUE(WaitFor([&] { return area->GetVirtualSize() == area->GetClientSize(); }));
+    EXPECT_TRUE(WaitFor([&] { return !NoteBoard::Notes().Contains(held); }));
+    EXPECT_EQ(area->GetVirtualSize(), area->GetClientSize());
+    EXPECT_TRUE(wxtest::ComesToShowImage(PartOnScreen(holder, Tag::Part::Fold), "btn_resize",
+                                         holder->GetContentScaleFactor()));
 }
 
 // One notch of the wheel over the area's own surface scrolls it by about a
@@ -393,7 +404,7 @@ TEST_F(Nesting, AWheelNotchScrollsTheAreaByAboutALine)
     wxUIActionSimulator sim;
     sim.MouseMove(onScreen.GetPosition() + wxPoint(40, 40));
     Pump();
-    wxtest::TurnWheelDown(2);
+    ASSERT_TRUE(wxtest::TurnWheelDown(2)) << "needs xdotool";
     const int line = holder->GetLineHeight();
     int x = 0, y = 0;
     // The two notches may come one by one.

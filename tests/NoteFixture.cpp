@@ -9,6 +9,7 @@
 
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TitleStrip.h"
 #include "res/Images.h"
 
 using wxtest::Pump;
@@ -19,13 +20,13 @@ void NoteTest::SetUp()
     recorder = new wxtest::EventRecorder;
 }
 
-void wxtest::CloseAllNotes()
+bool wxtest::CloseAllNotes()
 {
     if (wxWindow* captured = wxWindow::GetCapture())
         captured->ReleaseMouse();
     for (Tag* tag : NoteBoard::Notes())
         tag->Close(true);
-    EXPECT_TRUE(WaitFor([] { return NoteBoard::Notes().IsEmpty(); }));
+    return WaitFor([] { return NoteBoard::Notes().IsEmpty(); });
 }
 
 Tag* wxtest::NoteAt(size_t index)
@@ -42,26 +43,30 @@ int wxtest::IndexOf(const Tag* tag)
     return found == notes.end() ? -1 : static_cast<int>(found - notes.begin());
 }
 
-bool wxtest::StripIsFlashing(Tag* tag)
+bool wxtest::StripIsFlashing(const Tag* tag)
 {
-    return tag->IsFlashing();
+    // The middle of the plain strip, as the X server shows it.
+    return ScreenPixel(CentreOf(tag, Tag::Part::Strip)) == TitleStrip::FlashColour();
 }
 
 void NoteTest::TearDown()
 {
-    wxtest::CloseAllNotes();
+    EXPECT_TRUE(wxtest::CloseAllNotes()) << "a note outlived the test";
     recorder->Destroy();
     Pump();
 }
 
-Tag* NoteTest::ShownNote(const wxPoint& pos)
+Tag* NoteTest::ShownNote(const wxPoint& pos, wxtest::CalledAt at)
 {
     auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     tag->MoveTo(pos);
     tag->Show(true);
     // The note gets its place on the screen once the window manager has
     // mapped its holder.
-    EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos; }));
+    if (!WaitFor([&] { return RealPosition(tag) == pos; }))
+        ADD_FAILURE_AT(at.file, at.line)
+            << "the note came to " << RealPosition(tag).x << "," << RealPosition(tag).y
+            << " instead of " << pos.x << "," << pos.y;
     // Showing a note does not activate it: no window manager's activation
     // is on its way to swallow a press.
     return tag;
@@ -129,13 +134,15 @@ void wxtest::Drag(const wxPoint& from, const wxPoint& to, int steps)
     Pump();
 }
 
-void wxtest::TurnWheelDown(int clicks)
+bool wxtest::TurnWheelDown(int clicks)
 {
     // Through the X server. Not wxEXEC_SYNC alone: it would disable every
     // window meanwhile, and the wheel would go nowhere.
     const wxString command = wxString::Format("xdotool click --repeat %d 5", clicks);
-    ASSERT_EQ(wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE), 0) << "needs xdotool";
+    if (wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE) != 0)
+        return false;
     wxtest::PumpFor(200);
+    return true;
 }
 
 namespace {

@@ -25,17 +25,19 @@ void Click(const wxPoint& at, int button = wxMOUSE_BTN_LEFT);
 // Brings the pointer in from outside to `at`.
 void MovePointer(const wxPoint& at);
 void Drag(const wxPoint& from, const wxPoint& to, int steps = 6);
-// Turns the mouse wheel down by `clicks` notches where the pointer is.
-void TurnWheelDown(int clicks);
-// Closes every note by force and waits until all are gone.
-void CloseAllNotes();
+// Turns the mouse wheel down by `clicks` notches where the pointer is;
+// false when xdotool could not.
+bool TurnWheelDown(int clicks);
+// Closes every note by force and waits until all are gone; false when a
+// note is left.
+bool CloseAllNotes();
 // The note at `index` of the registry, and a note's index there (-1 for
 // none).
 Tag* NoteAt(size_t index);
 int IndexOf(const Tag* tag);
 
-// Whether a note's strip shows the flash colour now.
-bool StripIsFlashing(Tag* tag);
+// Whether the X server shows a note's strip in the flash colour now.
+bool StripIsFlashing(const Tag* tag);
 
 // Whether the X server shows, somewhere in `where` (a button the note
 // draws), the built-in image `name` as drawn for `scale`, in the screen's
@@ -57,8 +59,8 @@ protected:
     void TearDown() override;
 
     // A shown free note at `pos`, there for real on the X server with its
-    // windows laid out.
-    static Tag* ShownNote(const wxPoint& pos);
+    // windows laid out (a failure is told at the caller's line).
+    static Tag* ShownNote(const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt());
 
     wxtest::EventRecorder* recorder = nullptr;
 };

@@ -32,6 +32,7 @@
 #include "palette/MyFrame.h"
 #include "palette/MyTreeCtrl.h"
 #include "tests/NoteFixture.h"
+#include "tests/PaletteFixture.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
 
@@ -40,13 +41,13 @@ using wxtest::WaitFor;
 
 namespace {
 
-class PaletteTest : public ::testing::Test
+class PaletteTest : public PaletteFixture
 {
 protected:
+    // The palette shown, and settled where the window manager put it.
     void SetUp() override
     {
-        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
-        wxTheApp->SetTopWindow(palette);
+        PaletteFixture::SetUp();
         palette->Show(true);
         tree = palette->GetTree();
         // The window manager frames and activates a new window a little
@@ -57,24 +58,17 @@ protected:
         wxtest::PumpFor(50);
     }
 
-    void TearDown() override
-    {
-        StoreSaver::Stop();
-        wxtest::CloseAllNotes();
-        if (palette)
-            palette->Destroy();
-        Pump();
-        SessionEnd::ResetForTesting();
-    }
-
     // A shown free note with `text` at `pos`, with its item in the tree.
-    Tag* Note(const wxString& text, const wxPoint& pos)
+    // A failure is told at the caller's line.
+    Tag* Note(const wxString& text, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
     {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
         tag->SetText(text);
         tag->MoveTo(pos);
         tag->Show(true);
-        EXPECT_TRUE(WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk(); }));
+        if (!WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk(); }))
+            ADD_FAILURE_AT(at.file, at.line) << "note " << text << " did not come onto the screen "
+                                             << "with its item in the tree";
         return tag;
     }
 
@@ -106,10 +100,17 @@ protected:
     }
 
     // Where a click lands on an item's icon or on its text, on the screen.
-    // Opens the items above it first.
-    wxPoint IconOf(Tag* tag) { return Spot(tag, false); }
-    wxPoint LabelOf(Tag* tag) { return Spot(tag, true); }
-    wxPoint Spot(Tag* tag, bool label)
+    // Opens the items above it first. A note without an item is told at
+    // the caller's line.
+    wxPoint IconOf(Tag* tag, wxtest::CalledAt at = wxtest::CalledAt())
+    {
+        return Spot(tag, false, at);
+    }
+    wxPoint LabelOf(Tag* tag, wxtest::CalledAt at = wxtest::CalledAt())
+    {
+        return Spot(tag, true, at);
+    }
+    wxPoint Spot(Tag* tag, bool label, wxtest::CalledAt at)
     {
         const wxTreeItemId item = tree->GetItem(tag);
         for (wxTreeItemId up = tree->GetItemParent(item); up.IsOk() && up != tree->GetRootItem();
@@ -117,14 +118,14 @@ protected:
             tree->Expand(up);
         Pump();
         wxRect r;
-        EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+        if (!tree->GetBoundingRect(item, r, true))
+            ADD_FAILURE_AT(at.file, at.line) << "the note's item does not show in the tree";
         // The 16 pixel icon ends a few pixels before the text.
-        const wxPoint at = label ? wxPoint(r.x + r.width / 2, r.y + r.height / 2)
-                                 : wxPoint(r.x - 12, r.y + r.height / 2);
-        return tree->ClientToScreen(at);
+        const wxPoint spot = label ? wxPoint(r.x + r.width / 2, r.y + r.height / 2)
+                                   : wxPoint(r.x - 12, r.y + r.height / 2);
+        return tree->ClientToScreen(spot);
     }
 
-    wxWeakRef<MyFrame> palette;
     MyTreeCtrl* tree = nullptr;
 };
 
@@ -448,7 +449,7 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
             EXPECT_EQ(tree->GetItemImage(tree->GetItem(b)), MyTreeCtrl::kImageShown);
             EXPECT_FALSE(a->IsShown());
         }
-        wxtest::CloseAllNotes();
+        ASSERT_TRUE(wxtest::CloseAllNotes());
     }
 }
 

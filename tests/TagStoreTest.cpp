@@ -127,7 +127,7 @@ TEST_F(StoreTest, NotesComeBackExactly)
         rects.push_back(tag->GetNoteScreenRect());
     const int otherClip = other->GetClipHeight();
     EXPECT_EQ(otherClip, other->GetSize().y - 2 * NoteLayout::kBorder - 200);
-    wxtest::CloseAllNotes();
+    ASSERT_TRUE(wxtest::CloseAllNotes());
 
     Load();
     ASSERT_EQ(NoteBoard::Notes().GetCount(), 5u);
@@ -380,6 +380,6 @@ TEST_F(StoreTest, GeneratedStoresLoadEveryNote)
             EXPECT_EQ(wxtest::NoteAt(static_cast<size_t>(i))->GetText(),
                       texts[static_cast<size_t>(i)])
                 << settings;
-        wxtest::CloseAllNotes();
+        ASSERT_TRUE(wxtest::CloseAllNotes());
     }
 }

@@ -238,14 +238,14 @@ TEST_F(TextCtrl, TheWheelScrollsTheDrawnTextAndTheEditorKeepsItsPlace)
     tag->SetText(lines);
     wxtest::MovePointer(OnText(tag));
     EXPECT_EQ(tag->GetTextScroll(), 0);
-    wxtest::TurnWheelDown(3);
+    ASSERT_TRUE(wxtest::TurnWheelDown(3)) << "needs xdotool";
     const int scrolled = tag->GetTextScroll();
     EXPECT_GE(scrolled, 3 * tag->GetLineHeight());
 
     TagTextCtrl* editor = EnterEditing(tag);
     EXPECT_TRUE(WaitFor([&] { return editor->GetScrollOffset() == scrolled; }))
         << editor->GetScrollOffset();
-    wxtest::TurnWheelDown(3);
+    ASSERT_TRUE(wxtest::TurnWheelDown(3)) << "needs xdotool";
     ASSERT_TRUE(WaitFor([&] { return editor->GetScrollOffset() > scrolled; }));
     const int further = editor->GetScrollOffset();
     FocusElsewhere(tag, elsewhere);
@@ -430,7 +430,7 @@ TEST_F(TextCtrl, MenuKeysOpenTheNotesMenu)
             sim.Char(key, modifiers);
             EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
             EXPECT_TRUE(WaitFor([&] { return tag->IsStayOnTop(); }));
-            wxtest::CloseAllNotes();
+            ASSERT_TRUE(wxtest::CloseAllNotes());
         }
     }
 }

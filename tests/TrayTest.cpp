@@ -18,6 +18,7 @@
 #include "note/store/NoteStore.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
+#include "tests/PaletteFixture.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
 
@@ -80,25 +81,7 @@ public:
     using MyTaskBarIcon::CreatePopupMenu;
 };
 
-class TrayTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
-        wxTheApp->SetTopWindow(palette);
-    }
-    void TearDown() override
-    {
-        StoreSaver::Stop();
-        wxtest::CloseAllNotes();
-        if (palette)
-            palette->Destroy();
-        Pump();
-        SessionEnd::ResetForTesting();
-    }
-    wxWeakRef<MyFrame> palette;
-};
+using TrayTest = PaletteFixture;
 
 TEST_F(TrayTest, MenuEntriesInOrder)
 {

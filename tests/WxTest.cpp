@@ -104,12 +104,13 @@ std::string ReadBytes(const wxString& path)
     return s.str();
 }
 
-void WriteBytes(const wxString& path, const std::string& bytes)
+void WriteBytes(const wxString& path, const std::string& bytes, CalledAt at)
 {
     std::ofstream out(path.fn_str(), std::ios::binary);
     out << bytes;
     out.close();
-    EXPECT_TRUE(out.good()) << path;
+    if (!out.good())
+        ADD_FAILURE_AT(at.file, at.line) << "could not write " << path;
 }
 
 LogCapture::LogCapture() : _previous(wxLog::SetActiveTarget(this)), _level(wxLog::GetLogLevel())

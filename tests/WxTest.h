@@ -17,6 +17,19 @@
 
 namespace wxtest {
 
+// Where a helper was called from (GCC's and Clang's built-ins, given as
+// default arguments): a failure that the helper reports points at the
+// test's own line, not into the helper.
+struct CalledAt
+{
+    CalledAt(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+        : file(file), line(line)
+    {
+    }
+    const char* file;
+    int line;
+};
+
 // Lets the toolkit run: X events, queued events, idle work and deferred
 // destruction.
 void Pump(int rounds = 3);
@@ -43,7 +56,7 @@ wxString XProperty(wxWindow* topLevel, const char* property);
 // A file's bytes, all of them (empty when it cannot be read); and a file
 // written with exactly `bytes`.
 std::string ReadBytes(const wxString& path);
-void WriteBytes(const wxString& path, const std::string& bytes);
+void WriteBytes(const wxString& path, const std::string& bytes, CalledAt at = CalledAt());
 
 // Keeps every log message, unformatted, at every level, while it lives.
 class LogCapture : public wxLog
