@@ -67,15 +67,15 @@ bool MyApp::OnInit()
         wxSystemOptions::SetOption(wxWINDOW_DEFAULT_VARIANT, wxWINDOW_VARIANT_NORMAL);
 
     const wxString instanceName = InstanceName();
-    instanceChecker = new InstanceLock;
-    if (!instanceChecker->Acquire(instanceName)) {
+    _instanceLock = new InstanceLock;
+    if (!_instanceLock->Acquire(instanceName)) {
         // A start from the desktop's menu while the palette is hidden must
         // not look as if nothing happened: the running instance shows it.
-        instanceChecker->AskToShow(kAskToShowMs);
+        _instanceLock->AskToShow(kAskToShowMs);
         _steppedAside = true;
         return false;
     }
-    instanceChecker->Listen([] {
+    _instanceLock->Listen([] {
         if (auto* palette = wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr)
             palette->ShowAndRaise();
     });
@@ -139,16 +139,16 @@ bool MyApp::OnInit()
     StoreSaver::Get()->SaveNow();
     palette->SetEndSession([] { SessionEnd::Begin(SessionEnd::How::Exit); });
     SessionEnd::InstallDisplayLossHandler();
-    taskBarIcon = new MyTaskBarIcon;
-    taskBarIcon->Install();
+    _taskBarIcon = new MyTaskBarIcon;
+    _taskBarIcon->Install();
     SessionEnd::SetQuickEnd([this] {
         // The tray lets go of its icon, the clipboard keeps what a note's
         // text gave it, and a second start finds no socket to ask.
         EndTrayIcon();
         EndLogWindow();
         StoreClipboard();
-        delete instanceChecker;
-        instanceChecker = nullptr;
+        delete _instanceLock;
+        _instanceLock = nullptr;
     });
     return true;
 }
@@ -175,20 +175,20 @@ void MyApp::StoreClipboard()
 
 void MyApp::EndTrayIcon()
 {
-    delete taskBarIcon;
-    taskBarIcon = nullptr;
+    delete _taskBarIcon;
+    _taskBarIcon = nullptr;
 }
 
 void MyApp::EndLogWindow()
 {
-    wxLog::SetActiveTarget(oldLogTarget);
-    if (auto* logWindow = dynamic_cast<wxLogWindow*>(logTarget)) {
+    wxLog::SetActiveTarget(_oldLogTarget);
+    if (auto* logWindow = dynamic_cast<wxLogWindow*>(_logTarget)) {
         wxLogMessage("%s", "logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
         wxLogMessage("%s", "after logwnd = dynamic_cast<wxLogWindow *>(wxGetApp().logTarget)");
         if (wxFrame* frame = logWindow->GetFrame())
             frame->Destroy();
     }
-    logTarget = nullptr;
+    _logTarget = nullptr;
 }
 
 int MyApp::OnExit()
@@ -235,11 +235,11 @@ void MyApp::OnInitCmdLine(wxCmdLineParser& parser)
 bool MyApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     if (parser.Found("logwindow")) {
-        logTarget = OpenLogWindow();
+        _logTarget = OpenLogWindow();
     } else {
         wxLog::SetLogLevel(wxLOG_FatalError);
-        logTarget = nullptr;
+        _logTarget = nullptr;
     }
-    oldLogTarget = wxLog::SetActiveTarget(logTarget);
+    _oldLogTarget = wxLog::SetActiveTarget(_logTarget);
     return true;
 }

@@ -20,21 +20,12 @@ public:
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
-    // The log window of the "-logwindow" switch, or null; and the target that
-    // was active before it, to be put back at exit.
-    wxLog* logTarget = nullptr;
-    wxLog* oldLogTarget = nullptr;
-    // The tray icon, from start-up until the session ends.
-    MyTaskBarIcon* taskBarIcon = nullptr;
-
     // Takes the icon out of the tray and deletes it: the toolkit keeps a
     // hidden window for the icon's menu, and the program runs for as long as
     // any window exists. Called once no popup menu is open.
     void EndTrayIcon();
     // Puts the log target of before the log window back and closes it.
     void EndLogWindow();
-    // Held for the whole run.
-    InstanceLock* instanceChecker = nullptr;
 
     // True once a start has stepped aside for an instance that already runs,
     // or was asked to end before its notes were all there; such a start ends
@@ -54,6 +45,15 @@ private:
     void OnFirstIdle(wxIdleEvent& event);
 
     static bool _steppedAside;
+
+    // The log window of the "-logwindow" switch, or null; and the target that
+    // was active before it, to be put back at exit.
+    wxLog* _logTarget = nullptr;
+    wxLog* _oldLogTarget = nullptr;
+    // The tray icon, from start-up until the session ends.
+    MyTaskBarIcon* _taskBarIcon = nullptr;
+    // Held for the whole run.
+    InstanceLock* _instanceLock = nullptr;
 };
 
 wxDECLARE_APP(MyApp);

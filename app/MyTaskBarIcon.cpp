@@ -111,7 +111,7 @@ wxMenu* MyTaskBarIcon::CreatePopupMenu()
     return menu;
 }
 
-void MyTaskBarIcon::_showPanel()
+void MyTaskBarIcon::_showPalette()
 {
     if (MyFrame* palette = Palette())
         palette->ShowAndRaise();
@@ -119,12 +119,12 @@ void MyTaskBarIcon::_showPanel()
 
 void MyTaskBarIcon::OnLeftClick(wxTaskBarIconEvent&)
 {
-    _showPanel();
+    _showPalette();
 }
 
 void MyTaskBarIcon::OnMenuRestore(wxCommandEvent&)
 {
-    _showPanel();
+    _showPalette();
 }
 
 void MyTaskBarIcon::OnMenuExit(wxCommandEvent&)

@@ -34,7 +34,7 @@ protected:
     wxMenu* CreatePopupMenu() override;
 
 private:
-    void _showPanel();
+    void _showPalette();
 
     void OnLeftClick(wxTaskBarIconEvent& event);
     void OnMenuRestore(wxCommandEvent& event);

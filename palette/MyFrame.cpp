@@ -63,15 +63,15 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     column->Add(_notice, 0, wxEXPAND);
 
     auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
-    createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
-                                Labels::kCreateButton, wxDefaultPosition, wxSize(140, 30), 0);
-    createBox->Add(createButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    _createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
+                                 Labels::kCreateButton, wxDefaultPosition, wxSize(140, 30), 0);
+    createBox->Add(_createButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     column->Add(createBox, 0, wxEXPAND | wxALL, 5);
 
     auto* listBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kListBox);
-    treeCtrl = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
-    SetAccessibleName(treeCtrl, Labels::kListBox);
-    listBox->Add(treeCtrl, 1, wxEXPAND | wxALL, 5);
+    _tree = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
+    SetAccessibleName(_tree, Labels::kListBox);
+    listBox->Add(_tree, 1, wxEXPAND | wxALL, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
 
     // Wide enough for the window manager to show the whole title beside its
@@ -123,7 +123,7 @@ void MyFrame::OnButtonCreateTag(wxCommandEvent&)
 {
     auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     // Centred on the button on the screen, wherever that puts it.
-    const wxRect r = createButton->GetScreenRect();
+    const wxRect r = _createButton->GetScreenRect();
     const wxPoint topLeft = r.GetTopLeft();
     const wxPoint bottomRight = r.GetBottomRight();
     const int cx = topLeft.x + (bottomRight.x - topLeft.x) / 2;
@@ -238,21 +238,21 @@ void MyFrame::OnTagAdded(wxCommandEvent& event)
     // Under the root for now (after the notes of the store that still wait
     // for their items), with the image that tells whether it shows; a
     // nested note's own REPARENTED event moves it.
-    treeCtrl->AppendNew(tag);
+    _tree->AppendNew(tag);
 }
 
 void MyFrame::OnTagsAdded(wxCommandEvent&)
 {
     const TagList& notes = NoteBoard::Notes();
-    treeCtrl->AppendMissing(std::vector<Tag*>(notes.begin(), notes.end()));
+    _tree->AppendMissing(std::vector<Tag*>(notes.begin(), notes.end()));
 }
 
 void MyFrame::OnTagDeleted(wxCommandEvent& event)
 {
     // The note may be destroyed already: it is only a key here.
-    const wxTreeItemId item = treeCtrl->GetItem(event.GetEventObject());
+    const wxTreeItemId item = _tree->GetItem(event.GetEventObject());
     if (item.IsOk())
-        treeCtrl->Delete(item);
+        _tree->Delete(item);
 }
 
 void MyFrame::OnTagHide(wxCommandEvent& event)
@@ -260,9 +260,9 @@ void MyFrame::OnTagHide(wxCommandEvent& event)
     Tag* tag = LiveNote(event);
     if (!tag)
         return;
-    const wxTreeItemId item = treeCtrl->GetItem(tag);
+    const wxTreeItemId item = _tree->GetItem(tag);
     if (item.IsOk())
-        treeCtrl->Check(item, tag->IsShown());
+        _tree->Check(item, tag->IsShown());
 }
 
 void MyFrame::OnTagReparented(wxCommandEvent& event)
@@ -270,19 +270,19 @@ void MyFrame::OnTagReparented(wxCommandEvent& event)
     wxLogMessage("%s", "MyFrame::OnTagReparented");
     Tag* tag = LiveNote(event);
     // A note that waits for its item gets it under its holder then.
-    if (!tag || treeCtrl->IsWaiting(tag))
+    if (!tag || _tree->IsWaiting(tag))
         return;
-    wxTreeItemId newParent = treeCtrl->GetRootItem();
+    wxTreeItemId newParent = _tree->GetRootItem();
     if (Tag* holder = tag->GetParent()) {
-        const wxTreeItemId holderItem = treeCtrl->ItemNow(holder);
+        const wxTreeItemId holderItem = _tree->ItemNow(holder);
         if (holderItem.IsOk())
             newParent = holderItem;
     }
-    const wxTreeItemId item = treeCtrl->GetItem(tag);
+    const wxTreeItemId item = _tree->GetItem(tag);
     if (item.IsOk())
-        treeCtrl->Reparent(item, newParent);
+        _tree->Reparent(item, newParent);
     else
-        treeCtrl->AppendNote(newParent, tag);
+        _tree->AppendNote(newParent, tag);
 }
 
 void MyFrame::OnTagUpdateText(wxCommandEvent& event)
@@ -290,7 +290,7 @@ void MyFrame::OnTagUpdateText(wxCommandEvent& event)
     Tag* tag = LiveNote(event);
     if (!tag)
         return;
-    const wxTreeItemId item = treeCtrl->GetItem(tag);
+    const wxTreeItemId item = _tree->GetItem(tag);
     if (item.IsOk())
-        treeCtrl->SetItemText(item, tag->GetFirstLine());
+        _tree->SetItemText(item, tag->GetFirstLine());
 }

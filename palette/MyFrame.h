@@ -27,8 +27,8 @@ public:
     // back from the tray and from a second start.
     void ShowAndRaise();
 
-    MyTreeCtrl* GetTree() const { return treeCtrl; }
-    wxButton* GetCreateButton() const { return createButton; }
+    MyTreeCtrl* GetTree() const { return _tree; }
+    wxButton* GetCreateButton() const { return _createButton; }
 
     // Normally the close box only hides the palette and the tray icon brings
     // it back. Without a tray icon that would leave no way back, so the close
@@ -71,8 +71,8 @@ private:
     void _checkPlace();
     void _makeRoomForNotices();
 
-    MyTreeCtrl* treeCtrl = nullptr;
-    wxButton* createButton = nullptr;
+    MyTreeCtrl* _tree = nullptr;
+    wxButton* _createButton = nullptr;
     wxInfoBarGeneric* _saveWarning = nullptr;
     wxString _saveWarningText;
     wxInfoBarGeneric* _notice = nullptr;

@@ -26,7 +26,10 @@ void Trace(const wxString& text)
 }
 } // namespace
 
-MyTreeItemData::MyTreeItemData(Tag* tag) : _tag(tag), _key(tag) {}
+const wxObject* MyTreeItemData::GetKey() const
+{
+    return _tag;
+}
 
 wxIMPLEMENT_DYNAMIC_CLASS(MyTreeCtrl, wxTreeCtrl);
 
@@ -34,7 +37,6 @@ wxBEGIN_EVENT_TABLE(MyTreeCtrl, wxTreeCtrl)
     EVT_LEFT_UP(MyTreeCtrl::OnLMouseUp)
     EVT_LEFT_DOWN(MyTreeCtrl::OnLMouseDown)
     EVT_LEFT_DCLICK(MyTreeCtrl::OnLMouseDClick)
-    EVT_RIGHT_DOWN(MyTreeCtrl::OnRMouseDown)
     EVT_RIGHT_UP(MyTreeCtrl::OnRMouseUp)
     EVT_KEY_DOWN(MyTreeCtrl::OnKeyDown)
     EVT_MENU_RANGE(CMD_TAG_FIRST, CMD_TAG_LAST, MyTreeCtrl::OnCmdTag)
@@ -44,7 +46,7 @@ wxEND_EVENT_TABLE()
 
 MyTreeCtrl::MyTreeCtrl() = default;
 
-MyTreeCtrl::MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long)
+MyTreeCtrl::MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
     : wxTreeCtrl(parent, id, pos, size, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT)
 {
     _create();
@@ -378,8 +380,6 @@ void MyTreeCtrl::OnLMouseDClick(wxMouseEvent&)
     // that follows it is a click of its own.
     Trace("OnLMouseDClick");
 }
-
-void MyTreeCtrl::OnRMouseDown(wxMouseEvent&) {}
 
 void MyTreeCtrl::OnRMouseUp(wxMouseEvent& event)
 {

@@ -18,15 +18,15 @@ class Tag;
 class MyTreeItemData : public wxTreeItemData
 {
 public:
-    explicit MyTreeItemData(Tag* tag);
+    explicit MyTreeItemData(Tag* tag) : _tag(tag) {}
     Tag* GetTag() const { return _tag; }
-    // The note as the event object of its note events; taken while the note
-    // lives, so that comparing with it never touches a note that is gone.
-    const wxObject* GetKey() const { return _key; }
+    // The note as the event object of its note events. The conversion only
+    // adjusts the pointer and reads nothing of the note, so an item whose
+    // note is gone can still be compared with.
+    const wxObject* GetKey() const;
 
 private:
     Tag* _tag;
-    const wxObject* _key;
 };
 
 class MyTreeCtrl : public wxTreeCtrl
@@ -40,9 +40,8 @@ public:
     };
 
     MyTreeCtrl();
-    // The style argument is not used: the tree always has expand buttons,
-    // lines at the top level and a hidden root.
-    MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style = 0);
+    // With expand buttons, lines at the top level and a hidden root.
+    MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
 
     // The item of `tag`, or an invalid item. Compares pointers only, so a
     // note that is already destroyed can still be looked up.
@@ -107,7 +106,6 @@ private:
     void OnLMouseUp(wxMouseEvent& event);
     void OnLMouseDown(wxMouseEvent& event);
     void OnLMouseDClick(wxMouseEvent& event);
-    void OnRMouseDown(wxMouseEvent& event);
     void OnRMouseUp(wxMouseEvent& event);
     void OnCmdTag(wxCommandEvent& event);
     void OnKeyDown(wxKeyEvent& event);

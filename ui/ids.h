@@ -22,11 +22,6 @@ wxDECLARE_EVENT(wxEVT_MY_NOTICE, wxCommandEvent);
 
 enum
 {
-    // Windows of a note.
-    ID_BUTTON_RESIZE = 2,
-    ID_BUTTON_HIDE = 3,
-    ID_TAG_SPLITTER = 103,
-
     // Windows of the palette.
     ID_BUTTON_CREATE_TAG = 100,
     ID_TAG_TREE = 102,

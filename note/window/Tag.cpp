@@ -5,7 +5,6 @@
 #include <wx/time.h>
 #include <wx/weakref.h>
 
-
 #include "note/window/FlashScheduler.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/NoteShelf.h"

@@ -41,10 +41,6 @@ public:
     // Drops the laid-out text (it is laid out again when next needed).
     void Forget();
 
-    // Where the text control shows its text, from the corner of the area it
-    // fills: the drawn text starts there too.
-    static wxPoint TextOrigin();
-
 private:
     PangoLayout* _layoutFor(wxWindow* win, int width);
 

@@ -41,11 +41,6 @@ void TagTextView::SetText(const wxString& text)
     Forget();
 }
 
-wxPoint TagTextView::TextOrigin()
-{
-    return wxPoint(0, 0);
-}
-
 PangoLayout* TagTextView::_layoutFor(wxWindow* win, int width)
 {
     if (_layout && _width == width)
@@ -83,8 +78,8 @@ PangoLayout* TagTextView::_layoutFor(wxWindow* win, int width)
 int TagTextView::ContentHeight(wxWindow* win, const wxRect& area)
 {
     int w = 0, h = 0;
-    pango_layout_get_pixel_size(_layoutFor(win, area.width - TextOrigin().x), &w, &h);
-    return h + TextOrigin().y;
+    pango_layout_get_pixel_size(_layoutFor(win, area.width), &w, &h);
+    return h;
 }
 
 int TagTextView::LineHeight(const wxWindow* win)
@@ -104,8 +99,8 @@ bool TagTextView::ScrollBy(wxWindow* win, const wxRect& area, int dy)
 
 long TagTextView::PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at)
 {
-    PangoLayout* layout = _layoutFor(win, area.width - TextOrigin().x);
-    const wxPoint p = at - area.GetTopLeft() - TextOrigin() + wxPoint(0, _scroll);
+    PangoLayout* layout = _layoutFor(win, area.width);
+    const wxPoint p = at - area.GetTopLeft() + wxPoint(0, _scroll);
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(layout, p.x * PANGO_SCALE, p.y * PANGO_SCALE, &index, &trailing);
     const char* text = pango_layout_get_text(layout);
@@ -129,13 +124,13 @@ void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
     // Kept within the text when the note has shrunk since it scrolled.
     const int content = ContentHeight(win, area);
     _scroll = std::clamp(_scroll, 0, std::max(0, content - area.height));
-    PangoLayout* layout = _layoutFor(win, area.width - TextOrigin().x);
+    PangoLayout* layout = _layoutFor(win, area.width);
 
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
     SetSource(cr, ink);
-    cairo_move_to(cr, area.x + TextOrigin().x, area.y + TextOrigin().y - _scroll);
+    cairo_move_to(cr, area.x, area.y - _scroll);
     pango_cairo_show_layout(cr, layout);
     if (content > area.height) {
         // A thin bar along the right edge: where the view lies in the text.
