@@ -1,17 +1,12 @@
 #include "app/MyApp.h"
 
+#include <glib.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/sysopt.h>
 #include <wx/utils.h>
-
-#ifdef __WXGTK__
-#include <gdk/gdk.h>
-#include <gtk/gtk.h>
-#endif
-#include <glib.h>
 
 #include <cstdio>
 
@@ -21,8 +16,8 @@
 #include "note/store/NoteStore.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
-#include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
+#include "ui/Desktop.h"
 #include "ui/Labels.h"
 
 bool MyApp::_steppedAside = false;
@@ -166,11 +161,9 @@ void MyApp::OnSaveStatus(const wxString& folder, const wxString& failure)
 
 void MyApp::StoreClipboard()
 {
-#ifdef __WXGTK__
     // What GTK does when its last main loop ends: a clipboard manager, if
     // there is one, takes over what the program put on the clipboard.
-    gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-#endif // __WXGTK__
+    Desktop::StoreClipboard();
 }
 
 void MyApp::EndTrayIcon()
@@ -216,12 +209,10 @@ void MyApp::OnFirstIdle(wxIdleEvent& event)
     event.Skip();
     // Mapping a window sends events, after which the loop runs dry again.
     for (const wxWindow* win : wxTopLevelWindows)
-        if (win->IsShown() && !TagHolder::IsViewable(win))
+        if (win->IsShown() && !Desktop::IsViewable(win))
             return;
     Unbind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
-#ifdef __WXGTK__
-    gdk_display_sync(gdk_display_get_default());
-#endif
+    Desktop::SyncDisplay();
     std::fprintf(stderr, "mokurenp: ready, %u notes\n",
                  static_cast<unsigned>(NoteBoard::Notes().GetCount()));
     std::fflush(stderr);

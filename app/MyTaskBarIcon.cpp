@@ -17,10 +17,10 @@
 #include "app/Version.h"
 #include "palette/MyFrame.h"
 #include "res/Images.h"
+#include "ui/Desktop.h"
 #include "ui/DismissibleMenu.h"
 #include "ui/Labels.h"
 #include "ui/ModalLoops.h"
-#include "ui/OpenUri.h"
 #include "ui/ids.h"
 
 wxBEGIN_EVENT_TABLE(MyTaskBarIcon, wxTaskBarIcon)
@@ -149,7 +149,7 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
         return;
     }
     wxString reason;
-    if (!OpenUri(HelpPageUrl(), &reason))
+    if (!Desktop::OpenUri(HelpPageUrl(), &reason))
         PostNotice(wxString::Format(Labels::kCannotOpen, page.GetFullPath(), reason));
 }
 

@@ -1,4 +1,5 @@
-// Every way the program ends, in one place: a signal (SIGTERM, SIGHUP,
+// Every way the program ends, in one place (the system's calls in
+// SessionEndPosix.cpp and SessionEndX11.cpp): a signal (SIGTERM, SIGHUP,
 // SIGINT; the way a session manager or a log-off ends it), the tray's exit
 // command, the palette closed for good, and the display going away.
 //
@@ -49,7 +50,13 @@ int ExitStatus();
 // toolkit ends as usual.
 void SetQuickEnd(std::function<void()> beforeExit);
 
-// For tests that end more than one session in one process.
+// Ends the process at once with `status`, once stdout and stderr are
+// flushed: no window is destroyed and nothing else runs.
+[[noreturn]] void ExitNow(int status);
+
+// For tests that end more than one session in one process; and the end
+// signal that arrived forgotten, which it asks for.
 void ResetForTesting();
+void ForgetSignal();
 
 } // namespace SessionEnd

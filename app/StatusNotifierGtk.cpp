@@ -1,3 +1,6 @@
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -6,16 +9,9 @@
 
 #include "app/StatusNotifier.h"
 
-#ifdef __WXGTK__
-#include <gio/gio.h>
-#include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
-#endif
-
 namespace {
 const char kIconName[] = "mokurenp";
 
-#ifdef __WXGTK__
 // A folder of icons with the program's own, for a program that is not
 // installed: the panel looks the icon's name up there.
 std::string WriteOwnIcon(const wxImage& icon)
@@ -35,19 +31,15 @@ std::string WriteOwnIcon(const wxImage& icon)
         return std::string();
     return std::string(folder.utf8_str());
 }
-#endif // __WXGTK__
 } // namespace
 
 struct StatusNotifierIcon::Impl
 {
-#ifdef __WXGTK__
     AppIndicator* indicator = nullptr;
-#endif
 };
 
 bool StatusNotifierIcon::WatcherPresent()
 {
-#ifdef __WXGTK__
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus)
         return false;
@@ -62,15 +54,11 @@ bool StatusNotifierIcon::WatcherPresent()
     }
     g_object_unref(bus);
     return present;
-#else
-    return false;
-#endif // __WXGTK__
 }
 
 StatusNotifierIcon::StatusNotifierIcon(const wxString& title, const wxImage& icon, wxMenu* menu)
     : _impl(std::make_unique<Impl>())
 {
-#ifdef __WXGTK__
     const bool installed = gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kIconName);
     _impl->indicator =
         app_indicator_new("mokurenp", kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -88,19 +76,12 @@ StatusNotifierIcon::StatusNotifierIcon(const wxString& title, const wxImage& ico
         app_indicator_set_secondary_activate_target(_impl->indicator,
                                                     GTK_WIDGET(first->GetMenuItem()));
     app_indicator_set_status(_impl->indicator, APP_INDICATOR_STATUS_ACTIVE);
-#else
-    (void)title;
-    (void)icon;
-    (void)menu;
-#endif // __WXGTK__
 }
 
 StatusNotifierIcon::~StatusNotifierIcon()
 {
-#ifdef __WXGTK__
     if (_impl->indicator) {
         app_indicator_set_status(_impl->indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(_impl->indicator);
     }
-#endif // __WXGTK__
 }

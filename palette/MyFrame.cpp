@@ -12,10 +12,10 @@
 
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
-#include "note/window/TagHolder.h"
 #include "palette/MyTreeCtrl.h"
 #include "res/Images.h"
 #include "ui/Accessible.h"
+#include "ui/Desktop.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
 
@@ -109,7 +109,7 @@ bool MyFrame::Show(bool show)
     if (!show || IsShown())
         return wxFrame::Show(show);
     _wantedPlace = GetPosition();
-    PinPosition(this, _wantedPlace);
+    Desktop::PinPosition(this, _wantedPlace);
     const bool changed = wxFrame::Show(true);
     // A palette given its size before its first showing is put at the
     // screen's corner once the window manager has framed it (seen with

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The program's layers, as its includes show them: every include runs down.
+"""The program's layers, as its includes show them: every include runs down,
+and the platform's own headers are included only where a file says so.
 
     layers_test.py SOURCE_DIR
 
@@ -9,12 +10,20 @@ layer of the folder it lies in (tests kept beside a layer belong to it too).
 A file may include files of its own layer and of the layers below it. The
 build's libraries follow the same layers, so that a call that runs up does
 not link; this test also catches an include that runs up without a call.
-Prints every include that breaks the order and exits non-zero when there is
-one."""
+The program is for GTK 3 on X11: its calls of GTK, GDK, ATK, Pango, Cairo,
+Xlib and POSIX lie in files whose names end in Gtk, Pango, X11 or Posix
+(DesktopGtk.cpp, StoreFilePosix.cpp, ...); no other file of the program
+includes their headers (tests may). Prints every include that breaks
+either rule and exits non-zero when there is one."""
 
 import os
 import re
 import sys
+
+# The headers of the platform's own interfaces.
+PLATFORM = re.compile(r"^(gtk/|gdk/|gdk-pixbuf/|atk/|pango/|cairo|X11/|libayatana-appindicator/|"
+                      r"glib-unix\.h$|unistd\.h$|fcntl\.h$|dirent\.h$|poll\.h$|strings\.h$|sys/)")
+PLATFORM_FILE = re.compile(r"(Gtk|Pango|X11|Posix)\.(cpp|h)$")
 
 
 def layers(root):
@@ -41,6 +50,7 @@ def main():
         print("found no layers in %s/CMakeLists.txt" % root)
         return 1
     include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+    system = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
     faults = []
     seen = 0
     for folder in order:
@@ -57,6 +67,12 @@ def main():
                 own = layer_of(path, order)
                 with open(os.path.join(root, path), encoding="utf-8") as f:
                     text = f.read()
+                is_test = "/tests/" in path
+                if not is_test and not PLATFORM_FILE.search(name):
+                    for header in system.findall(text):
+                        if PLATFORM.match(header):
+                            faults.append("%s: includes <%s>, a platform header, in a file not "
+                                          "named for the platform" % (path, header))
                 for target in include.findall(text):
                     if "/" not in target:
                         # A file beside this one (an image of res/).
@@ -69,7 +85,7 @@ def main():
                                       (path, own, target, theirs))
     for fault in faults:
         print(fault)
-    print("%d files in %d layers (%s); %d include(s) against the layers" %
+    print("%d files in %d layers (%s); %d include(s) against the layers or the platform rule" %
           (seen, len(order), ", ".join(order), len(faults)))
     return 1 if faults else 0
 

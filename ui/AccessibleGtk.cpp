@@ -1,14 +1,10 @@
+#include <gtk/gtk.h>
 #include <wx/window.h>
 
 #include <cstdlib>
 
 #include "ui/Accessible.h"
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
-#ifdef __WXGTK__
 namespace {
 // Whether assistive technology can reach the program at all: the bridge to
 // AT-SPI is switched off by NO_AT_BRIDGE=1. Without it, naming a widget
@@ -22,11 +18,9 @@ bool BridgeOn()
     return on;
 }
 } // namespace
-#endif // __WXGTK__
 
 void SetAccessibleName(wxWindow* win, const wxString& name)
 {
-#ifdef __WXGTK__
     // The toolkit has no accessibility of its own on GTK; GTK's widgets
     // speak through ATK.
     if (!BridgeOn())
@@ -36,13 +30,8 @@ void SetAccessibleName(wxWindow* win, const wxString& name)
         return;
     if (AtkObject* accessible = gtk_widget_get_accessible(widget))
         atk_object_set_name(accessible, name.utf8_str());
-#else
-    if (win)
-        win->SetName(name);
-#endif // __WXGTK__
 }
 
-#ifdef __WXGTK__
 #include <gtk/gtk-a11y.h>
 
 namespace {
@@ -254,11 +243,9 @@ GType WithButtonsType()
 }
 
 } // namespace
-#endif // __WXGTK__
 
 void SetDrawnButtons(wxWindow* win, std::vector<DrawnButton> buttons)
 {
-#ifdef __WXGTK__
     if (!BridgeOn() || !win || !win->GetHandle())
         return;
     GtkWidget* widget = win->GetHandle();
@@ -274,8 +261,4 @@ void SetDrawnButtons(wxWindow* win, std::vector<DrawnButton> buttons)
     all->buttons = std::move(buttons);
     g_object_set_data_full(G_OBJECT(widget), kButtonsKey, all,
                            [](gpointer data) { delete static_cast<DrawnButtons*>(data); });
-#else
-    (void)win;
-    (void)buttons;
-#endif // __WXGTK__
 }

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
+#include "ui/Desktop.h"
 
 namespace {
 std::vector<DismissibleMenu*>& Menus()
@@ -33,10 +31,7 @@ bool DismissibleMenu::DismissAll()
         if (!menu->IsOpen())
             continue;
         any = true;
-#ifdef __WXGTK__
-        if (menu->m_menu)
-            gtk_menu_popdown(GTK_MENU(menu->m_menu));
-#endif
+        Desktop::PopDown(*menu);
     }
     return any;
 }
@@ -50,10 +45,5 @@ bool DismissibleMenu::AnyOpen()
 
 bool DismissibleMenu::IsOpen() const
 {
-#ifdef __WXGTK__
-    // Set by the toolkit from the popup until the menu has been hidden.
-    return m_popupShown;
-#else
-    return true;
-#endif
+    return Desktop::IsPoppedUp(*this);
 }

@@ -5,11 +5,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "ui/Desktop.h"
 #include "ui/DismissibleMenu.h"
-
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
 
 namespace {
 int openLoops = 0;
@@ -25,47 +22,6 @@ public:
     OpenLoop& operator=(const OpenLoop&) = delete;
 };
 
-#ifdef __WXGTK__
-// GTK's own message boxes (the toolkit's wxMessageDialog) run gtk_dialog_run,
-// which ends when the dialog gets a response.
-int EndNativeDialogs()
-{
-    int ended = 0;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w; w = w->next) {
-        GtkWindow* window = GTK_WINDOW(w->data);
-        if (GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
-            gtk_widget_get_visible(GTK_WIDGET(window))) {
-            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
-            ++ended;
-        }
-    }
-    g_list_free(windows);
-    return ended;
-}
-
-bool NativeDialogOpen()
-{
-    bool open = false;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w && !open; w = w->next) {
-        GtkWindow* window = GTK_WINDOW(w->data);
-        open = GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
-               gtk_widget_get_visible(GTK_WIDGET(window));
-    }
-    g_list_free(windows);
-    return open;
-}
-#else
-int EndNativeDialogs()
-{
-    return 0;
-}
-bool NativeDialogOpen()
-{
-    return false;
-}
-#endif // __WXGTK__
 } // namespace
 
 int ModalLoops::ShowModal(wxDialog& dialog)
@@ -94,7 +50,7 @@ bool ModalLoops::PopupMenu(wxWindow* owner, wxMenu* menu, const wxPoint& pos)
 
 bool ModalLoops::AnyOpen()
 {
-    if (openLoops > 0 || DismissibleMenu::AnyOpen() || NativeDialogOpen())
+    if (openLoops > 0 || DismissibleMenu::AnyOpen() || Desktop::NativeBoxOpen())
         return true;
     for (wxWindow* win : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(win); dialog && dialog->IsModal())
@@ -107,7 +63,7 @@ void ModalLoops::DismissAll()
     for (wxWindow* win : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(win); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
-    EndNativeDialogs();
+    Desktop::EndNativeBoxes();
     DismissibleMenu::DismissAll();
 }
 

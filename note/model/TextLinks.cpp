@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <strings.h>
-
 namespace TextLinks {
 
 namespace {
@@ -29,7 +27,7 @@ bool StartsAddress(const wxString& text, size_t start, size_t end)
     const wxScopedCharBuffer word = mid.utf8_str();
     for (const char* prefix : kPrefixes) {
         const size_t n = strlen(prefix);
-        if (word.length() > n && strncasecmp(word.data(), prefix, n) == 0)
+        if (word.length() > n && g_ascii_strncasecmp(word.data(), prefix, n) == 0)
             return true;
     }
     return false;

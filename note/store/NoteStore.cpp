@@ -4,12 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 #include "note/store/StoreText.h"
@@ -40,18 +35,6 @@ bool IsTempName(const std::string& name)
 bool IsStoreName(const std::string& name)
 {
     return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0;
-}
-
-std::vector<std::string> NamesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    return names;
 }
 
 // One step of a save, as the journal lists it: a new file that replaces a
@@ -156,8 +139,7 @@ NoteStore::NoteStore(std::string folder) : _folder(std::move(folder))
 
 NoteStore::~NoteStore()
 {
-    if (_lockFd >= 0)
-        ::close(_lockFd);
+    StoreFile::Unlock(_lockFd);
 }
 
 std::string NoteStore::PathOf(const std::string& name) const
@@ -169,16 +151,10 @@ NoteStore::LockResult NoteStore::Lock()
 {
     if (_lockFd >= 0)
         return LockResult::Locked;
-    const int fd = ::open(_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return LockResult::Locked;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK ? LockResult::Busy : LockResult::Locked;
-    }
-    _lockFd = fd;
-    return LockResult::Locked;
+    // A folder that cannot be locked at all is used without the lock.
+    bool busy = false;
+    _lockFd = StoreFile::LockFolder(_folder, &busy);
+    return busy ? LockResult::Busy : LockResult::Locked;
 }
 
 void NoteStore::Remember(const std::string& name, std::shared_ptr<const std::string> bytes)
@@ -242,17 +218,17 @@ bool NoteStore::RollForward(const std::string& journal, std::vector<StoreProblem
     if (complete) {
         for (const Step& step : steps) {
             if (step.from.empty()) {
-                ::unlink(PathOf(step.to).c_str());
+                StoreFile::Remove(PathOf(step.to));
                 _known.erase(step.to);
             } else if (StoreFile::Identify(PathOf(step.from)).exists &&
-                       ::rename(PathOf(step.from).c_str(), PathOf(step.to).c_str()) == 0) {
+                       StoreFile::Rename(PathOf(step.from), PathOf(step.to))) {
                 // The program's own bytes, though no longer at hand.
                 Remember(step.to, nullptr);
             }
         }
         StoreFile::SyncFolder(_folder);
     }
-    ::unlink(PathOf(kJournalName).c_str());
+    StoreFile::Remove(PathOf(kJournalName));
     StoreFile::SyncFolder(_folder);
     if (done)
         done->push_back({StoreProblem::Kind::Interrupted, kJournalName, std::string(),
@@ -269,12 +245,12 @@ std::vector<StoreProblem> NoteStore::Recover()
         RollForward(result == StoreFile::ReadResult::Ok ? journal : std::string(), &done);
     // Whatever new files are left now belong to saves that never happened.
     bool leftovers = false;
-    for (const std::string& name : NamesIn(_folder)) {
+    for (const std::string& name : StoreFile::Names(_folder)) {
         if (!IsTempName(name))
             continue;
         const StoreFile::Identity id = StoreFile::Identify(PathOf(name));
         if (id.regular || id.symlink)
-            leftovers |= ::unlink(PathOf(name).c_str()) == 0;
+            leftovers |= StoreFile::Remove(PathOf(name));
     }
     if (leftovers && done.empty())
         done.push_back({StoreProblem::Kind::Interrupted, std::string(), std::string(), "undone"});
@@ -285,7 +261,7 @@ LoadedStore NoteStore::Load()
 {
     LoadedStore out;
     std::vector<int> textIndices;
-    for (const std::string& name : NamesIn(_folder))
+    for (const std::string& name : StoreFile::Names(_folder))
         if (const int index = SettingsFormat::TextFileIndex(name); index >= 0)
             textIndices.push_back(index);
 
@@ -541,31 +517,21 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     const auto dropNewFiles = [&] {
         for (const Write& w : writes)
             if (!w.temp.empty())
-                ::unlink(PathOf(w.temp).c_str());
+                StoreFile::Remove(PathOf(w.temp));
     };
     for (Write& w : writes) {
-        std::string temp = PathOf(std::string(kTempPrefix) + w.name + "-XXXXXX");
         // Readable and writable by the owner only, unless the file it
         // replaces allowed more.
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) {
-            failure = w.name + ": " + Reason(errno);
-            dropNewFiles();
-            return false;
-        }
-        w.temp = temp.substr(_folder.size() + 1);
-        struct stat old;
-        bool ok = true;
-        if (::stat(PathOf(w.name).c_str(), &old) == 0 && S_ISREG(old.st_mode))
-            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && StoreFile::WriteAll(fd, *w.bytes) && ::fsync(fd) == 0;
-        const int error = errno;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) {
+        int error = 0;
+        const std::string temp =
+            StoreFile::WriteNew(PathOf(std::string(kTempPrefix) + w.name + "-XXXXXX"), *w.bytes,
+                                PathOf(w.name), &error);
+        if (temp.empty()) {
             failure = w.name + ": " + Reason(error);
             dropNewFiles();
             return false;
         }
+        w.temp = temp.substr(_folder.size() + 1);
     }
     ReachStage(Stage::NewFilesWritten);
 
@@ -577,19 +543,14 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     // One rename is all-or-nothing by itself.
     const bool journaled = steps.size() > 1;
     if (journaled) {
-        std::string temp = PathOf(std::string(kTempPrefix) + "commit-XXXXXX");
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        bool ok = fd >= 0 && StoreFile::WriteAll(fd, JournalText(steps)) && ::fsync(fd) == 0;
-        int error = errno;
-        if (fd >= 0)
-            ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(temp.c_str(), PathOf(kJournalName).c_str()) != 0) {
-            error = errno;
-            ok = false;
-        }
+        int error = 0;
+        const std::string temp =
+            StoreFile::WriteNew(PathOf(std::string(kTempPrefix) + "commit-XXXXXX"),
+                                JournalText(steps), std::string(), &error);
+        const bool ok = !temp.empty() && StoreFile::Rename(temp, PathOf(kJournalName), &error);
         if (!ok) {
-            if (fd >= 0)
-                ::unlink(temp.c_str());
+            if (!temp.empty())
+                StoreFile::Remove(temp);
             failure = std::string(kJournalName) + ": " + Reason(error);
             dropNewFiles();
             return false;
@@ -600,10 +561,11 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
 
     for (const Step& step : steps) {
         const std::string to = PathOf(step.to);
-        const bool done = step.from.empty() ? (::unlink(to.c_str()) == 0 || errno == ENOENT)
-                                            : ::rename(PathOf(step.from).c_str(), to.c_str()) == 0;
+        int error = 0;
+        const bool done = step.from.empty() ? (StoreFile::Remove(to, &error) || error == ENOENT)
+                                            : StoreFile::Rename(PathOf(step.from), to, &error);
         if (!done) {
-            failure = step.to + ": " + Reason(errno);
+            failure = step.to + ": " + Reason(error);
             // Without a journal nothing has changed; with one, the next save
             // or start finishes what it lists.
             if (!journaled)
@@ -614,7 +576,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     }
     StoreFile::SyncFolder(_folder);
     if (journaled)
-        ::unlink(PathOf(kJournalName).c_str());
+        StoreFile::Remove(PathOf(kJournalName));
 
     forgetGoneTexts();
     for (const Write& w : writes)

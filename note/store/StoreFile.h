@@ -1,10 +1,13 @@
-// Single files of the notes folder: bounded reads that never block, the
-// identity of a file as the folder holds it, and backups that cost no copy.
+// The files of the notes folder, through the system's own calls (POSIX, in
+// StoreFilePosix.cpp): bounded reads that never block, the identity of a
+// file as the folder holds it, backups that cost no copy, new files written
+// whole and synced, renames and removals, and the folder's lock.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
-#include <sys/types.h>
+#include <vector>
 
 class StoreFile
 {
@@ -26,9 +29,9 @@ public:
         bool exists = false;
         bool regular = false;
         bool symlink = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
         timespec modified{};
 
         bool operator==(const Identity& o) const;
@@ -55,8 +58,25 @@ public:
     // be kept.
     static std::string KeepBackup(const std::string& path, int* error = nullptr);
 
-    // Writes all of `bytes` to `fd`; false with errno set on a failure.
-    static bool WriteAll(int fd, const std::string& bytes);
+    // A new file beside the others, made from `pattern` (a path ending in
+    // "XXXXXX"), holding exactly `bytes` and synced to the disk. It is
+    // readable and writable by the owner only, unless the regular file at
+    // `modeOf` (may be empty) allows more: then it has that file's mode.
+    // Answers its path, or an empty string with `error` set.
+    static std::string WriteNew(const std::string& pattern, const std::string& bytes,
+                                const std::string& modeOf, int* error);
+    // Renames and removals; false with `error` set on a failure (removing
+    // what is not there fails with ENOENT).
+    static bool Rename(const std::string& from, const std::string& to, int* error = nullptr);
+    static bool Remove(const std::string& path, int* error = nullptr);
     // So that renames and removals in `folder` survive a power cut.
     static void SyncFolder(const std::string& folder);
+    // The names in `folder` ("." and ".." among them); none when it cannot be
+    // read.
+    static std::vector<std::string> Names(const std::string& folder);
+
+    // The lock of one process on `folder`, held until it is given back: a
+    // handle, or -1 with `busy` telling whether another process holds it.
+    static int LockFolder(const std::string& folder, bool* busy);
+    static void Unlock(int lock);
 };

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,9 @@ bool StoreFile::Identity::operator==(const Identity& o) const
            modified.tv_nsec == o.modified.tv_nsec;
 }
 
-bool StoreFile::WriteAll(int fd, const std::string& bytes)
+namespace {
+// Writes all of `bytes` to `fd`; false with errno set on a failure.
+bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -41,6 +45,80 @@ bool StoreFile::WriteAll(int fd, const std::string& bytes)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+} // namespace
+
+std::string StoreFile::WriteNew(const std::string& pattern, const std::string& bytes,
+                                const std::string& modeOf, int* error)
+{
+    std::string path = pattern;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return std::string();
+    }
+    struct stat old;
+    bool ok = true;
+    if (!modeOf.empty() && ::stat(modeOf.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int failure = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        return path;
+    *error = failure;
+    ::unlink(path.c_str());
+    return std::string();
+}
+
+bool StoreFile::Rename(const std::string& from, const std::string& to, int* error)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
+}
+
+bool StoreFile::Remove(const std::string& path, int* error)
+{
+    if (::unlink(path.c_str()) == 0)
+        return true;
+    if (error)
+        *error = errno;
+    return false;
+}
+
+std::vector<std::string> StoreFile::Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+int StoreFile::LockFolder(const std::string& folder, bool* busy)
+{
+    *busy = false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void StoreFile::Unlock(int lock)
+{
+    if (lock >= 0)
+        ::close(lock);
 }
 
 void StoreFile::SyncFolder(const std::string& folder)

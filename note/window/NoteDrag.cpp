@@ -8,7 +8,7 @@
 #include "note/model/NoteGeometry.h"
 #include "note/model/NoteLayout.h"
 #include "note/window/Tag.h"
-#include "note/window/TagHolder.h"
+#include "ui/Desktop.h"
 
 namespace {
 // How long a move waits for a new window to be mapped.
@@ -58,7 +58,7 @@ void NoteDrag::CaptureForMove()
     }
     // The note's new window takes the mouse once the window manager has
     // mapped it; until then the note follows the pointer without it.
-    if (TagHolder::IsViewable(_note)) {
+    if (Desktop::IsViewable(_note)) {
         _note->CaptureMouse();
         // The button may have come up while the mouse was being captured:
         // its release then went to another window, and none will come here.

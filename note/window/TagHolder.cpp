@@ -1,11 +1,8 @@
 #include "note/window/TagHolder.h"
 
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
-
 #include "note/window/Tag.h"
 #include "res/Images.h"
+#include "ui/Desktop.h"
 
 TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& size, bool stayOnTop)
     // No border hides the decorations; the resize flag keeps GTK from fixing
@@ -32,67 +29,17 @@ void TagHolder::Adopt(Tag* note)
     _note = note;
 }
 
-namespace {
-#ifdef __WXGTK__
-bool IsMappedWindow(const wxWindow* win)
-{
-    GtkWidget* widget = win->GetHandle();
-    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget);
-}
-
-#else
-bool IsMappedWindow(const wxWindow* win)
-{
-    return win->IsShownOnScreen();
-}
-#endif
-} // namespace
-
-#ifdef __WXGTK__
-void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
-{
-    // GTK hands a position set before mapping to the window manager as the
-    // user's choice; the toolkit skips the call when the position did not
-    // change.
-    gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
-}
-#else
-void PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
-{
-    win->Move(pos);
-}
-#endif
-
 void TagHolder::ShowInPlace()
 {
     if (IsShown())
         return;
-    PinPosition(this, _place);
+    Desktop::PinPosition(this, _place);
     ShowWithoutActivating();
 }
 
-#ifdef __WXGTK__
 void TagHolder::RaiseWithoutActivating()
 {
-    if (GdkWindow* window = gtk_widget_get_window(GetHandle()))
-        gdk_window_raise(window);
-}
-#else
-void TagHolder::RaiseWithoutActivating()
-{
-    Raise();
-}
-#endif
-
-bool TagHolder::IsViewable(const wxWindow* win)
-{
-#ifdef __WXGTK__
-    GtkWidget* widget = win->GetHandle();
-    GdkWindow* gdkWin = widget ? gtk_widget_get_window(widget) : nullptr;
-    return gdkWin && gdk_window_is_viewable(gdkWin);
-#else
-    return win->IsShownOnScreen();
-#endif
+    Desktop::RaiseWithoutActivating(this);
 }
 
 bool TagHolder::OffsetOf(const wxWindow* win, wxPoint* offset) const
@@ -113,7 +60,7 @@ bool TagHolder::OffsetOf(const wxWindow* win, wxPoint* offset) const
 
 bool TagHolder::IsMapped() const
 {
-    return IsMappedWindow(this);
+    return Desktop::IsMapped(this);
 }
 
 wxPoint TagHolder::GetPlace() const
@@ -132,7 +79,7 @@ void TagHolder::SetPlace(const wxRect& rect)
     _resizeRetries = 0;
     SetSize(rect.x, rect.y, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
     if (skipped && IsMapped())
-        PinPosition(this, _place);
+        Desktop::PinPosition(this, _place);
 }
 
 void TagHolder::SetWantedSize(const wxSize& size)

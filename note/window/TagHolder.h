@@ -6,12 +6,6 @@
 #include <wx/frame.h>
 
 class Tag;
-class wxTopLevelWindow;
-
-// Makes the window manager put `win` at `pos` when it next maps the window,
-// instead of placing it itself (openbox puts a window it maps for the
-// second time where it likes).
-void PinPosition(wxTopLevelWindow* win, const wxPoint& pos);
 
 class TagHolder : public wxFrame
 {
@@ -31,10 +25,6 @@ public:
     // Puts the holder above the other windows without activating it, as
     // Raise() (which asks the window manager to activate it) would.
     void RaiseWithoutActivating();
-
-    // Whether `win` is on the screen for real, so that it can take the
-    // mouse capture: a window manager maps a new window a little later.
-    static bool IsViewable(const wxWindow* win);
 
     // Where the client area of `win`, a window inside the holder, lies
     // relative to the holder's client area. False when `win` is not inside.

@@ -8,13 +8,9 @@
 
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
+#include "ui/Desktop.h"
 #include "ui/Labels.h"
-#include "ui/OpenUri.h"
 #include "ui/ids.h"
-
-#ifdef __WXGTK__
-#include <gtk/gtk.h>
-#endif
 
 namespace {
 
@@ -33,16 +29,9 @@ void OpenUrl(const wxString& url)
     }
     // An address that no program opens is said so, not dropped.
     wxString reason;
-    if (!OpenUri(url, &reason))
+    if (!Desktop::OpenUri(url, &reason))
         PostNotice(wxString::Format(Labels::kCannotOpen, url, reason));
 }
-
-#ifdef __WXGTK__
-GtkAdjustment* VerticalScroll(const wxTextCtrl* text)
-{
-    return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(text->GetHandle()));
-}
-#endif // __WXGTK__
 
 } // namespace
 
@@ -81,20 +70,12 @@ void TagTextCtrl::SetUrlOpenerForTesting(std::function<void(const wxString&)> op
 
 int TagTextCtrl::GetScrollOffset() const
 {
-#ifdef __WXGTK__
-    return static_cast<int>(gtk_adjustment_get_value(VerticalScroll(this)));
-#else
-    return 0;
-#endif // __WXGTK__
+    return Desktop::TextScroll(this);
 }
 
 void TagTextCtrl::_scrollTo(int scroll)
 {
-#ifdef __WXGTK__
-    gtk_adjustment_set_value(VerticalScroll(this), scroll);
-#else
-    (void)scroll;
-#endif // __WXGTK__
+    Desktop::SetTextScroll(this, scroll);
 }
 
 void TagTextCtrl::OnKeyDown(wxKeyEvent& event)

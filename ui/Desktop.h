@@ -1,0 +1,53 @@
+// What the program asks of the desktop (GTK 3 on X11) that the toolkit has
+// no call for, each in one small function; all of them in DesktopGtk.cpp.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxMenu;
+class wxTextCtrl;
+class wxTopLevelWindow;
+class wxWindow;
+
+namespace Desktop {
+
+// Makes the window manager put `win` at `pos` when it next maps the window,
+// instead of placing it itself (openbox puts a window it maps for the
+// second time where it likes).
+void PinPosition(wxTopLevelWindow* win, const wxPoint& pos);
+// Puts `win` above the other windows without activating it, as Raise()
+// (which asks the window manager to activate it) would.
+void RaiseWithoutActivating(wxTopLevelWindow* win);
+// Whether GTK has mapped `win`; and whether it is on the screen for real,
+// so that it can take the mouse capture (a window manager maps a new window
+// a little later).
+bool IsMapped(const wxWindow* win);
+bool IsViewable(const wxWindow* win);
+
+// GTK's own modal boxes (the toolkit's message boxes are GTK's, which run a
+// loop of their own): whether one is open, and ending every open one as if
+// its close box had been pressed (answers how many).
+bool NativeBoxOpen();
+int EndNativeBoxes();
+// Whether the toolkit has `menu` popped up now, and popping it down.
+bool IsPoppedUp(const wxMenu& menu);
+void PopDown(wxMenu& menu);
+
+// Hands an address (a web page, a file) to the program the desktop opens it
+// with, as one argument and never through a shell. False, with the reason
+// in `reason`, when no program took it.
+bool OpenUri(const wxString& uri, wxString* reason);
+
+// How far a multi-line text control is scrolled down, in pixels; and
+// scrolling it there.
+int TextScroll(const wxTextCtrl* text);
+void SetTextScroll(wxTextCtrl* text, int scroll);
+
+// Hands what the program put on the clipboard to a clipboard manager, if
+// there is one, as GTK does when its last main loop ends.
+void StoreClipboard();
+// Waits until the X server has taken every request sent to it.
+void SyncDisplay();
+
+} // namespace Desktop

@@ -1,0 +1,126 @@
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "ui/Desktop.h"
+
+void Desktop::PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
+{
+    // GTK hands a position set before mapping to the window manager as the
+    // user's choice; the toolkit skips the call when the position did not
+    // change.
+    gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
+}
+
+void Desktop::RaiseWithoutActivating(wxTopLevelWindow* win)
+{
+    if (GdkWindow* window = gtk_widget_get_window(win->GetHandle()))
+        gdk_window_raise(window);
+}
+
+bool Desktop::IsMapped(const wxWindow* win)
+{
+    GtkWidget* widget = win->GetHandle();
+    return widget && gtk_widget_get_mapped(widget) && gtk_widget_get_window(widget);
+}
+
+bool Desktop::IsViewable(const wxWindow* win)
+{
+    GtkWidget* widget = win->GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    return window && gdk_window_is_viewable(window);
+}
+
+namespace {
+bool IsOpenBox(GtkWindow* window)
+{
+    return GTK_IS_DIALOG(window) && gtk_window_get_modal(window) &&
+           gtk_widget_get_visible(GTK_WIDGET(window));
+}
+} // namespace
+
+bool Desktop::NativeBoxOpen()
+{
+    bool open = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !open; w = w->next)
+        open = IsOpenBox(GTK_WINDOW(w->data));
+    g_list_free(windows);
+    return open;
+}
+
+int Desktop::EndNativeBoxes()
+{
+    // gtk_dialog_run, which runs the box's loop, ends when the box gets a
+    // response.
+    int ended = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+        if (IsOpenBox(GTK_WINDOW(w->data))) {
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_DELETE_EVENT);
+            ++ended;
+        }
+    }
+    g_list_free(windows);
+    return ended;
+}
+
+bool Desktop::IsPoppedUp(const wxMenu& menu)
+{
+    // Set by the toolkit from the popup until the menu has been hidden.
+    return menu.m_popupShown;
+}
+
+void Desktop::PopDown(wxMenu& menu)
+{
+    if (menu.m_menu)
+        gtk_menu_popdown(GTK_MENU(menu.m_menu));
+}
+
+bool Desktop::OpenUri(const wxString& uri, wxString* reason)
+{
+    // GIO asks the desktop for the handler of the address's scheme or file
+    // type, and a missing handler is an error rather than silence.
+    GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    GError* error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(
+        uri.utf8_str(), context ? G_APP_LAUNCH_CONTEXT(context) : nullptr, &error);
+    if (context)
+        g_object_unref(context);
+    if (!opened) {
+        *reason = wxString::FromUTF8(error ? error->message : "no program opens it");
+        if (error)
+            g_error_free(error);
+    }
+    return opened;
+}
+
+namespace {
+GtkAdjustment* VerticalScroll(const wxTextCtrl* text)
+{
+    return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(text->GetHandle()));
+}
+} // namespace
+
+int Desktop::TextScroll(const wxTextCtrl* text)
+{
+    return static_cast<int>(gtk_adjustment_get_value(VerticalScroll(text)));
+}
+
+void Desktop::SetTextScroll(wxTextCtrl* text, int scroll)
+{
+    gtk_adjustment_set_value(VerticalScroll(text), scroll);
+}
+
+void Desktop::StoreClipboard()
+{
+    gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+}
+
+void Desktop::SyncDisplay()
+{
+    gdk_display_sync(gdk_display_get_default());
+}
