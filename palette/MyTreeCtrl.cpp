@@ -208,7 +208,8 @@ void MyTreeCtrl::OnIdle(wxIdleEvent& event)
 
 void MyTreeCtrl::_appendSlice()
 {
-    // A store of a few hundred notes gets all its items at once.
+    // The toolkit measures a new item's label, some 40 microseconds each. A
+    // store of a few hundred notes gets all its items at once.
     const size_t left = _waiting.size() - _nextWaiting;
     const size_t end = _nextWaiting + (left <= 2 * kSlice ? left : kSlice);
     while (_nextWaiting < end)

@@ -62,9 +62,9 @@ public:
     // Adds an item for every note of `notes` that has none, in one walk of
     // the tree: each under the item of the note that holds it, siblings in
     // the order of `notes`. The toolkit measures the label of every new item
-    // once, some 40 microseconds each: of thousands of notes, a few hundred
-    // get their items at once and the rest in slices of as many at idle
-    // time, so that the program answers meanwhile.
+    // once: of thousands of notes, a few hundred get their items at once and
+    // the rest in slices of as many at idle time, so that the program
+    // answers meanwhile.
     void AppendMissing(const std::vector<Tag*>& notes);
     // Adds an item for a new note under the root; while notes wait for
     // their items, after them.
