@@ -240,6 +240,12 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
     EXPECT_EQ(ReadBytes("Tag2.txt"), std::string(kJapaneseNote) + "\r\nhidden alone\r\n");
     EXPECT_EQ(AreaOf(alone), nullptr);
 
+    // Opened before it shows (as the tree opens the holders of a note it
+    // brings forward), a note saved open keeps its height: the area is in it.
+    holder->SetOpen(true);
+    EXPECT_EQ(holder->GetNoteScreenRect(), wxRect(300, 200, 420, 400));
+    EXPECT_EQ(holder->GetClipHeight(), 250);
+
     EXPECT_FALSE(alone->HasWindow());
     for (Tag* tag : {holder, alone}) {
         tag->Show(true);

@@ -281,9 +281,8 @@ void Tag::OnPaint(wxPaintEvent&)
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(TitleStrip::OwnColour()));
     dc.DrawRectangle(wxRect(size));
-    _strip.Paint(dc, this, !GetHeldNotes().empty(), GetPartRect(Part::Fold),
-                 _buttons.LookOf(Part::Fold), GetPartRect(Part::Hide), _buttons.LookOf(Part::Hide),
-                 GetPartRect(Part::Strip));
+    _strip.Paint(dc, this, HoldsNotes(), GetPartRect(Part::Fold), _buttons.LookOf(Part::Fold),
+                 GetPartRect(Part::Hide), _buttons.LookOf(Part::Hide), GetPartRect(Part::Strip));
     if (_layout.IsOpen()) {
         const wxRect sash = GetPartRect(Part::Sash);
         dc.SetBrush(wxBrush(wxColour(168, 168, 168)));

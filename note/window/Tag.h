@@ -13,10 +13,10 @@
 // place (Place below). Every position that a note reports or accepts
 // through its own methods is a screen position, in every place.
 //
-// Its code lies in four files: Tag.cpp (its life, text, showing, painting,
-// mouse and flashes), TagPlace.cpp (its places and coordinates),
-// TagNesting.cpp (its take-in area and the notes it holds) and TagStore.cpp
-// (its side of the store).
+// Its code lies in five files: Tag.cpp (its life, showing, painting, mouse
+// and flashes), TagText.cpp (its text and editing), TagPlace.cpp (its places
+// and coordinates), TagNesting.cpp (its take-in area and the notes it holds)
+// and TagStore.cpp (its side of the store).
 #pragma once
 
 #include <wx/panel.h>
@@ -148,8 +148,10 @@ public:
     // Whether the centre of `screenRect` lies in what shows of this note's
     // open take-in area.
     bool IsinClipPanel(const wxRect& screenRect) const;
-    // Notes held directly in this note's take-in area.
+    // Notes held directly in this note's take-in area, and whether there
+    // is one.
     std::vector<Tag*> GetHeldNotes() const;
+    bool HoldsNotes() const;
 
     // The parts the note draws, and where they lie in its client area.
     wxRect GetPartRect(Part part) const;
@@ -228,6 +230,8 @@ private:
     // after any change of what it holds.
     void _calcClipAreaSize();
     void _heldChanged();
+    // Calls `visit` for every note held directly in the take-in area.
+    template <class Visit> void _forEachHeld(Visit visit) const;
 
     void _endEditing();
     void _textChanged();

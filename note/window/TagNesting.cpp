@@ -145,15 +145,34 @@ void Tag::Discharge(Tag* tag)
     _changed();
 }
 
+template <class Visit> void Tag::_forEachHeld(Visit visit) const
+{
+    if (!_clipPanel)
+        return;
+    for (wxWindow* child : _clipPanel->GetChildren())
+        if (auto* note = dynamic_cast<Tag*>(child); note && !note->_closing)
+            if (!visit(note))
+                return;
+}
+
 std::vector<Tag*> Tag::GetHeldNotes() const
 {
     std::vector<Tag*> held;
-    if (!_clipPanel)
-        return held;
-    for (wxWindow* child : _clipPanel->GetChildren())
-        if (auto* note = dynamic_cast<Tag*>(child); note && !note->_closing)
-            held.push_back(note);
+    _forEachHeld([&held](Tag* note) {
+        held.push_back(note);
+        return true;
+    });
     return held;
+}
+
+bool Tag::HoldsNotes() const
+{
+    bool holds = false;
+    _forEachHeld([&holds](Tag*) {
+        holds = true;
+        return false;
+    });
+    return holds;
 }
 
 void Tag::_heldChanged()
@@ -167,8 +186,10 @@ void Tag::_calcLevels()
 {
     // Only a moved note and the notes it holds change their depth.
     _level = _parent ? _parent->_level + 1 : 0;
-    for (Tag* held : GetHeldNotes())
+    _forEachHeld([](Tag* held) {
         held->_calcLevels();
+        return true;
+    });
 }
 
 void Tag::_calcClipAreaSize()
@@ -179,13 +200,14 @@ void Tag::_calcClipAreaSize()
     // corner of the held note that reaches furthest.
     int width = 0, height = 0;
     const wxPoint view = _clipPanel->GetViewStart();
-    for (Tag* note : GetHeldNotes()) {
+    _forEachHeld([&](Tag* note) {
         const wxRect r = note->GetNoteScreenRect();
         const wxPoint end =
             ScreenToWindow(_clipPanel, wxPoint(r.GetRight() + 1, r.GetBottom() + 1)) + view;
         width = std::max(width, end.x);
         height = std::max(height, end.y);
-    }
+        return true;
+    });
     _clipPanel->SetReach(wxSize(width, height));
 }
 
