@@ -7,13 +7,17 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/store/StoreFile.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagClipPanel.h"
@@ -189,6 +193,22 @@ TEST_F(StoreTest, StoreFromWindowsLoadsAndIsRewrittenInUtf8)
               0u)
         << settings;
     EXPECT_NE(settings.find("Tag2.x=5\r\nTag2.y=6\r\n"), std::string::npos) << settings;
+
+    // Its notes had no identities: the first save gives each one of its own,
+    // and the next start takes them back.
+    const std::vector<std::string> given = {wxtest::NoteAt(0)->GetUid(),
+                                            wxtest::NoteAt(1)->GetUid()};
+    EXPECT_NE(given[0], given[1]);
+    for (size_t i = 0; i < given.size(); ++i)
+        EXPECT_NE(settings.find("Tag" + std::to_string(i) + ".uid=" + given[i] + "\r\n"),
+                  std::string::npos)
+            << settings;
+    ASSERT_TRUE(wxtest::CloseAllNotes());
+    theStore.reset();
+    Load();
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 2u);
+    EXPECT_EQ(wxtest::NoteAt(0)->GetUid(), given[0]);
+    EXPECT_EQ(wxtest::NoteAt(1)->GetUid(), given[1]);
 }
 
 // A note stored as hidden costs no window of its own until it is first
@@ -201,12 +221,15 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
                                  "Tag0.x=300\r\nTag0.y=200\r\nTag0.w=420\r\nTag0.h=400\r\n"
                                  "Tag0.clipPanelHeight=250\r\nTag0.show=0\r\nTag0.open=1\r\n"
                                  "Tag0.parent=-1\r\nTag0.stayOnTop=1\r\n"
+                                 "Tag0.uid=0123456789abcdef0123456789abcd00\r\n"
                                  "Tag1.x=340\r\nTag1.y=420\r\nTag1.w=200\r\nTag1.h=120\r\n"
                                  "Tag1.clipPanelHeight=50\r\nTag1.show=1\r\nTag1.open=0\r\n"
                                  "Tag1.parent=0\r\nTag1.stayOnTop=0\r\n"
+                                 "Tag1.uid=0123456789abcdef0123456789abcd01\r\n"
                                  "Tag2.x=900\r\nTag2.y=300\r\nTag2.w=250\r\nTag2.h=150\r\n"
                                  "Tag2.clipPanelHeight=60\r\nTag2.show=0\r\nTag2.open=1\r\n"
-                                 "Tag2.parent=-1\r\nTag2.stayOnTop=0\r\n";
+                                 "Tag2.parent=-1\r\nTag2.stayOnTop=0\r\n"
+                                 "Tag2.uid=0123456789abcdef0123456789abcd02\r\n";
     WriteBytes("settings.txt", settings);
     WriteBytes("Tag0.txt", "holder\r\nof one\r\n");
     WriteBytes("Tag1.txt", "held\r\n");
@@ -327,6 +350,94 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     EXPECT_EQ(ReadBytes("Tag3.txt.bak"), huge);
     EXPECT_TRUE(wxDirExists("Tag4.txt.bak"));
     EXPECT_EQ(ReadBytes("Tag1.txt"), std::string(wxtest::NoteAt(1)->GetText().utf8_str()));
+}
+
+// A note keeps its place in the store while it lives: each kind of change
+// writes the files of what changed and no others, however the notes were
+// moved, nested or raised in between.
+TEST_F(StoreTest, EachChangeWritesOnlyTheFilesOfWhatChanged)
+{
+    std::vector<Tag*> notes;
+    for (int i = 0; i < 5; ++i) {
+        notes.push_back(ShownNote(wxPoint(60 + 300 * (i % 4), 80 + 420 * (i / 4))));
+        notes.back()->SetText(wxString::Format("note %d", i));
+    }
+    Tag* holder = notes[0];
+    holder->SetOpen(true);
+    holder->SetNoteSize(wxSize(280, 380));
+    Pump();
+    Save();
+
+    // What a save changed: every file whose identity is new, or that went.
+    using Files = std::map<std::string, StoreFile::Identity>;
+    const auto files = [] {
+        Files all;
+        for (const std::string& name : StoreFile::Names(std::string(wxGetCwd().fn_str())))
+            if (name != "." && name != "..")
+                all[name] = StoreFile::Identify(name);
+        return all;
+    };
+    Files before = files();
+    const auto written = [&] {
+        Pump();
+        Save();
+        const Files now = files();
+        std::set<std::string> changed;
+        for (const auto& [name, identity] : now)
+            if (!before.count(name) || before[name] != identity)
+                changed.insert(name);
+        for (const auto& [name, identity] : before)
+            if (!now.count(name))
+                changed.insert(name);
+        before = now;
+        return changed;
+    };
+    Tag* made = nullptr;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::set<std::string> files;
+    };
+    const Step steps[] = {
+        {"typing in a note", [&] { notes[2]->SetText("typed"); }, {"Tag2.txt"}},
+        {"a move", [&] { notes[1]->MoveTo(wxPoint(700, 700)); }, {"settings.txt"}},
+        {"a fold", [&] { notes[3]->SetOpen(true); }, {"settings.txt"}},
+        {"hiding", [&] { notes[4]->Show(false); }, {"settings.txt"}},
+        {"a note dragged into another",
+         [&] {
+             const wxPoint grab = CentreOf(notes[1], Tag::Part::Strip);
+             const wxPoint area = CentreOf(holder, Tag::Part::Area);
+             const wxRect r = notes[1]->GetNoteScreenRect();
+             Drag(grab, grab + area - (r.GetPosition() + r.GetSize() / 2));
+             ASSERT_EQ(notes[1]->GetParent(), holder);
+         },
+         {"settings.txt"}},
+        {"a note dragged on the desktop (its drop sorts the notes by depth)",
+         [&] {
+             const wxPoint grab = CentreOf(notes[3], Tag::Part::Strip);
+             Drag(grab, grab + wxPoint(30, 20));
+         },
+         {"settings.txt"}},
+        {"raising a note", [&] { notes[2]->Raise(); }, {}},
+        {"a new note",
+         [&] {
+             made = ShownNote(wxPoint(1200, 700));
+             made->SetText("made");
+         },
+         {"settings.txt", "Tag5.txt"}},
+        // The last note takes the place of the one deleted.
+        {"a deletion", [&] { notes[1]->Close(true); }, {"settings.txt", "Tag1.txt", "Tag5.txt"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(written(), step.files);
+    }
+    // Each note's text is where the store says it is.
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "made");
+    EXPECT_EQ(ReadBytes("Tag2.txt"), "typed");
+    EXPECT_FALSE(wxFileExists("Tag5.txt"));
 }
 
 TEST_F(StoreTest, ChangesReachTheDiskWithoutAnExit)

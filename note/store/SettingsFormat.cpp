@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 // Every key of the settings file, each spelled once.
@@ -24,11 +27,12 @@ const char* const kShow = ".show";
 const char* const kOpen = ".open";
 const char* const kParent = ".parent";
 const char* const kStayOnTop = ".stayOnTop";
+const char* const kUid = ".uid";
 } // namespace Key
 
-const char* const kNoteSuffixes[] = {Key::kX,    Key::kY,          Key::kW,
-                                     Key::kH,    Key::kClipHeight, Key::kShow,
-                                     Key::kOpen, Key::kParent,     Key::kStayOnTop};
+const char* const kNoteSuffixes[] = {Key::kX,          Key::kY,    Key::kW,    Key::kH,
+                                     Key::kClipHeight, Key::kShow, Key::kOpen, Key::kParent,
+                                     Key::kStayOnTop,  Key::kUid};
 
 std::string NoteKey(int index, const char* suffix)
 {
@@ -105,7 +109,31 @@ bool ReadFlag(const SettingsFile& config, const std::string& key, bool defaultVa
 bool NoteRecord::operator==(const NoteRecord& o) const
 {
     return x == o.x && y == o.y && w == o.w && h == o.h && clipHeight == o.clipHeight &&
-           show == o.show && open == o.open && parent == o.parent && stayOnTop == o.stayOnTop;
+           show == o.show && open == o.open && parent == o.parent && stayOnTop == o.stayOnTop &&
+           uid == o.uid;
+}
+
+std::string SettingsFormat::NewUid()
+{
+    // The system's own randomness (getrandom), not a seeded generator: two
+    // machines, or two starts, never make the same identity.
+    static std::random_device source;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string uid;
+    uid.reserve(32);
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = source();
+        for (int digit = 0; digit < 8; ++digit, bits >>= 4)
+            uid.push_back(kDigits[bits & 0xf]);
+    }
+    return uid;
+}
+
+bool SettingsFormat::IsUid(const std::string& text)
+{
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 const char* const SettingsFormat::kSettingsName = "settings.txt";
@@ -218,6 +246,7 @@ std::vector<NoteRecord> SettingsFormat::ReadNotes(const SettingsFile& config,
     }
     // Stored parent index to position among the created notes.
     std::unordered_map<int, int> position;
+    std::unordered_set<std::string> uids;
     for (size_t k = 0; k < n; ++k)
         position.emplace(count.indices[k], static_cast<int>(k));
     std::vector<NoteRecord> notes(n);
@@ -249,6 +278,16 @@ std::vector<NoteRecord> SettingsFormat::ReadNotes(const SettingsFile& config,
         if (asWritten)
             *asWritten = parentAsWritten && r.parent == parent;
         r.stayOnTop = ReadFlag(config, NoteKey(i, Key::kStayOnTop), d.stayOnTop, asWritten);
+        bool uidAsSet = false;
+        if (config.Get(NoteKey(i, Key::kUid), &r.uid, &uidAsSet) && IsUid(r.uid) &&
+            uids.insert(r.uid).second) {
+            if (asWritten && !uidAsSet)
+                *asWritten = false;
+        } else {
+            r.uid.clear();
+            if (asWritten)
+                *asWritten = false;
+        }
     }
     return notes;
 }
@@ -273,6 +312,8 @@ void SettingsFormat::WriteNotes(SettingsFile& config, const std::vector<NoteReco
         WriteInt(config, NoteKey(i, Key::kOpen), r.open ? 1 : 0);
         WriteInt(config, NoteKey(i, Key::kParent), r.parent);
         WriteInt(config, NoteKey(i, Key::kStayOnTop), r.stayOnTop ? 1 : 0);
+        if (!r.uid.empty())
+            config.Set(NoteKey(i, Key::kUid), r.uid);
     }
 }
 

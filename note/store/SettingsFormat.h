@@ -35,6 +35,10 @@ struct NoteRecord
     // Index of the holding note, or -1 for a free note.
     int parent = -1;
     bool stayOnTop = false;
+    // The note's identity, the same on every machine that shares the folder
+    // and for as long as the note lives: 32 hexadecimal digits, or empty for
+    // a note that has none yet (written without the entry).
+    std::string uid;
 
     bool operator==(const NoteRecord& o) const;
 };
@@ -82,7 +86,9 @@ public:
     // "TagCount" cannot be used, for every index that has either.
     static NoteCount CountNotes(const SettingsFile& settings, const std::vector<int>& textIndices);
     // The records of the counted notes, in their order; every value lies
-    // within its bounds and every parent index names one of them.
+    // within its bounds and every parent index names one of them. An
+    // identity that is not one, or that an earlier note has already (a
+    // folder copied into another), is read as none.
     static std::vector<NoteRecord> ReadNotes(const SettingsFile& settings, const NoteCount& count,
                                              bool* asWritten = nullptr);
     // Both at once, for a store without text files.
@@ -90,6 +96,11 @@ public:
     // "TagCount" and every note's entries. Entries of higher indices from an
     // earlier, larger store stay as they are.
     static void WriteNotes(SettingsFile& settings, const std::vector<NoteRecord>& notes);
+
+    // A new note identity: 128 random bits as 32 hexadecimal digits.
+    static std::string NewUid();
+    // Whether `text` is an identity as NewUid makes them.
+    static bool IsUid(const std::string& text);
 
     // "settings.txt".
     static const char* const kSettingsName;

@@ -4,7 +4,6 @@
 #include <wx/display.h>
 #include <wx/weakref.h>
 
-#include <unordered_map>
 #include <vector>
 
 #include "note/model/NoteGeometry.h"
@@ -17,6 +16,8 @@
 
 namespace {
 TagList notes;
+// The notes as the store numbers them.
+std::vector<Tag*> slots;
 int nextId = 0;
 bool makingStore = false;
 std::function<void()> changeListener;
@@ -43,8 +44,31 @@ int NoteBoard::Join(Tag* tag)
     return nextId++;
 }
 
+void NoteBoard::Keep(Tag* tag)
+{
+    tag->_slot = static_cast<int>(slots.size());
+    slots.push_back(tag);
+}
+
+void NoteBoard::GiveUp(Tag* tag)
+{
+    // The notes it holds first: when they are the last of the store, no
+    // other note has to move.
+    for (Tag* held : tag->GetHeldNotes())
+        GiveUp(held);
+    if (tag->_slot < 0)
+        return;
+    const size_t freed = static_cast<size_t>(tag->_slot);
+    Tag* last = slots.back();
+    slots[freed] = last;
+    last->_slot = static_cast<int>(freed);
+    slots.pop_back();
+    tag->_slot = -1;
+}
+
 void NoteBoard::Leave(Tag* tag)
 {
+    GiveUp(tag);
     notes.Remove(tag);
     FlashScheduler::Forget(tag);
     if (notes.IsEmpty()) {
@@ -100,22 +124,13 @@ bool NoteBoard::SaveTags(NoteStore& store, std::string* error)
 
 StoreSnapshot NoteBoard::TakeSnapshot(bool fresh)
 {
-    // The notes on their way out, with everything they hold, are left out.
-    std::vector<Tag*> stored;
-    for (Tag* tag : notes)
-        if (!tag->IsGoing())
-            stored.push_back(tag);
-    std::unordered_map<const Tag*, int> indexOf;
-    for (size_t i = 0; i < stored.size(); ++i)
-        indexOf.emplace(stored[i], static_cast<int>(i));
-
     StoreSnapshot snapshot;
-    snapshot.notes.reserve(stored.size());
-    snapshot.texts.reserve(stored.size());
-    for (Tag* tag : stored) {
+    snapshot.notes.reserve(slots.size());
+    snapshot.texts.reserve(slots.size());
+    for (Tag* tag : slots) {
         NoteRecord r = tag->StoreRecord();
-        const auto parent = indexOf.find(tag->GetParent());
-        r.parent = parent == indexOf.end() ? -1 : parent->second;
+        const Tag* holder = tag->GetParent();
+        r.parent = holder ? holder->_slot : -1;
         snapshot.notes.push_back(r);
         snapshot.texts.push_back(tag->StoreTextBytes(fresh));
     }

@@ -1,5 +1,5 @@
-// Every live note in one place: the registry, in creation order (which is
-// the store's order); the listener told of every change that the store
+// Every live note in one place: the registry, in creation order; where the
+// store keeps each note; the listener told of every change that the store
 // keeps; the notes made from the store, and the store taken from the notes;
 // and the notes whose destruction waits until the event under way is done.
 // The saver, the palette and the shell ask the board, not the note windows.
@@ -28,7 +28,7 @@ public:
     // notes it asks `abandon`, and stops (answering false) once that says
     // so.
     static bool LoadTags(const LoadedStore& store, const std::function<bool()>& abandon = {});
-    // The store as the notes hold it now, in the registry's order, without
+    // The store as the notes hold it now, each note at its place, without
     // the notes on their way out. It takes the bytes kept from the last save
     // for the texts that have not changed since, so that taking it holds the
     // GUI thread only briefly; `fresh` reads every text from its control.
@@ -52,6 +52,12 @@ private:
     // leaves it.
     static int Join(Tag* tag);
     static void Leave(Tag* tag);
+    // Where the store keeps a note: a new note takes the next place, and
+    // keeps it while it lives. A note that goes (with every note it holds)
+    // gives its place up, and the last note of the store moves into it, so
+    // that a deletion renumbers one note at most and nothing else does.
+    static void Keep(Tag* tag);
+    static void GiveUp(Tag* tag);
     // A note changed something the store keeps.
     static void Changed();
     // Whether the notes being made are the store's, which tell the palette

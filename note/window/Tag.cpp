@@ -5,6 +5,7 @@
 #include <wx/time.h>
 #include <wx/weakref.h>
 
+#include "note/store/SettingsFormat.h"
 #include "note/window/FlashScheduler.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/NoteShelf.h"
@@ -44,6 +45,10 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, MakeWindow
                   : 0),
       _drag(this), _buttons(this), _sash(this)
 {
+    NoteBoard::Keep(this);
+    // A note of the store takes the identity the store holds.
+    if (!NoteBoard::MakingStore())
+        _uid = SettingsFormat::NewUid();
     if (make == MakeWindow::WhenNeeded) {
         // Without a window until first needed: hidden, at its own place.
         _ownPlace = pos == wxDefaultPosition ? wxPoint(0, 0) : pos;
@@ -176,6 +181,8 @@ void Tag::Raise()
 bool Tag::Destroy()
 {
     _closing = true;
+    // The store no longer keeps it, nor the notes it holds.
+    NoteBoard::GiveUp(this);
     if (_holder)
         return _holder->Destroy();
     // A nested or shelved note is a child window, which the toolkit would

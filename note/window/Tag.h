@@ -82,6 +82,9 @@ public:
     int GetLevel() const { return _level; }
     // The note's number, given in creation order; not the window's id.
     int GetNoteId() const { return _id; }
+    // The note's identity, the same on every machine that shares the
+    // notes folder.
+    const std::string& GetUid() const { return _uid; }
 
     wxString GetFirstLine() const;
     // The note's text, as the editor holds it while the note is edited.
@@ -196,6 +199,7 @@ protected:
     void DoSetClientSize(int width, int height) override;
 
 private:
+    friend class NoteBoard;
     friend class NoteDrag;
     friend class SashDrag;
     friend class StripButtons;
@@ -258,6 +262,10 @@ private:
     void OnFlash(wxCommandEvent& event);
 
     const int _id;
+    std::string _uid;
+    // Where the store keeps the note (its entries' number and its text
+    // file's), which the board gives; -1 once it is no longer stored.
+    int _slot = -1;
     int _level = 0;
     Place _place;
     // Nested: the note that holds it. Free: its holder (null only while the

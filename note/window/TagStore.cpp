@@ -3,6 +3,7 @@
 // board makes the notes and takes the snapshot).
 #include <algorithm>
 
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreText.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
@@ -27,6 +28,7 @@ NoteRecord Tag::StoreRecord() const
     r.show = IsShown();
     r.open = IsOpen();
     r.stayOnTop = IsStayOnTop();
+    r.uid = _uid;
     return r;
 }
 
@@ -43,6 +45,7 @@ std::shared_ptr<const std::string> Tag::StoreTextBytes(bool fresh)
 void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
                         std::shared_ptr<const std::string> bytes, const NoteGeometry::Rect& desktop)
 {
+    _uid = r.uid.empty() ? SettingsFormat::NewUid() : r.uid;
     // A note larger than the desktop would only keep the X server busy.
     const NoteGeometry::Rect fitted = NoteGeometry::FitDesktop({r.x, r.y, r.w, r.h}, {desktop});
     MoveTo(wxPoint(r.x, r.y));

@@ -100,6 +100,9 @@ StoreSnapshot NumberedStore(int count)
         NoteRecord r;
         r.x = 10 * k;
         r.w = 150 + k;
+        char uid[33];
+        std::snprintf(uid, sizeof uid, "%032x", k + 1);
+        r.uid = uid;
         s.notes.push_back(r);
         s.texts.push_back(std::make_shared<const std::string>("K" + std::to_string(k) + "\r\n" +
                                                               std::string(k % 7 * 50, 'x')));
@@ -321,6 +324,39 @@ TEST(SettingsFormatTest, PaletteValues)
     EXPECT_FALSE(palette.show);
 }
 
+TEST(SettingsFormatTest, AnIdentityIsReadOnlyWhenItIsOneAndNoEarlierNoteHasIt)
+{
+    const std::string a(32, 'a'), b = "0123456789abcdef0123456789abcdef";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> stored; // per note; "-" for no entry
+        std::vector<std::string> read;
+    } cases[] = {
+        {"two of them", {a, b}, {a, b}},
+        {"none", {"-", b}, {"", b}},
+        {"upper case", {"0123456789ABCDEF0123456789ABCDEF", b}, {"", b}},
+        {"too short", {a.substr(1), b}, {"", b}},
+        {"a folder copied into itself", {a, b, a}, {a, b, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsFile settings;
+        settings.Set("TagCount", std::to_string(c.stored.size()));
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            if (c.stored[i] != "-")
+                settings.Set("Tag" + std::to_string(i) + ".uid", c.stored[i]);
+        std::vector<std::string> read;
+        for (const NoteRecord& r : SettingsFormat::ReadNotes(settings))
+            read.push_back(r.uid);
+        EXPECT_EQ(read, c.read);
+    }
+    // New ones are identities, and differ.
+    const std::string made = SettingsFormat::NewUid();
+    EXPECT_TRUE(SettingsFormat::IsUid(made)) << made;
+    EXPECT_NE(made, SettingsFormat::NewUid());
+}
+
 TEST(SettingsFormatTest, NewFileHasEveryEntryInOrderWithCrLf)
 {
     SettingsFile settings;
@@ -331,6 +367,7 @@ TEST(SettingsFormatTest, NewFileHasEveryEntryInOrderWithCrLf)
     nested.open = false;
     nested.stayOnTop = true;
     nested.show = false;
+    nested.uid = std::string(32, 'e');
     SettingsFormat::WriteNotes(settings, {NoteRecord(), nested});
     EXPECT_EQ(settings.Bytes(),
               "CtrlPanelX=50\r\nCtrlPanelY=50\r\nCtrlPanelW=-1\r\nCtrlPanelH=-1\r\n"
@@ -338,7 +375,8 @@ TEST(SettingsFormatTest, NewFileHasEveryEntryInOrderWithCrLf)
               "Tag0.x=0\r\nTag0.y=0\r\nTag0.w=400\r\nTag0.h=400\r\nTag0.clipPanelHeight=50\r\n"
               "Tag0.show=1\r\nTag0.open=1\r\nTag0.parent=-1\r\nTag0.stayOnTop=0\r\n"
               "Tag1.x=-5\r\nTag1.y=0\r\nTag1.w=400\r\nTag1.h=400\r\nTag1.clipPanelHeight=50\r\n"
-              "Tag1.show=0\r\nTag1.open=0\r\nTag1.parent=0\r\nTag1.stayOnTop=1\r\n");
+              "Tag1.show=0\r\nTag1.open=0\r\nTag1.parent=0\r\nTag1.stayOnTop=1\r\n"
+              "Tag1.uid=eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee\r\n");
 }
 
 TEST(SettingsFormatTest, ExistingFileKeepsItsLinesAndStaleEntries)
@@ -602,6 +640,15 @@ TEST(NoteStoreTest, AFolderAsTheProgramWroteItNeedsNoFirstSave)
          [&](const TempFolder& f) { replace(f, "Tag0.parent=-1", "Tag0.parent=7"); }},
         {"count too large", [&](const TempFolder& f) { replace(f, "TagCount=3", "TagCount=9"); }},
         {"leading zero", [&](const TempFolder& f) { replace(f, "Tag0.x=0", "Tag0.x=00"); }},
+        {"no identity",
+         [&](const TempFolder& f) {
+             replace(f, "Tag1.uid=00000000000000000000000000000002\r\n", "");
+         }},
+        {"an identity twice",
+         [&](const TempFolder& f) {
+             replace(f, "Tag2.uid=00000000000000000000000000000003",
+                     "Tag2.uid=00000000000000000000000000000001");
+         }},
         {"Shift_JIS text",
          [](const TempFolder& f) { WriteBytes(f.File("Tag2.txt"), kShiftJisNote); }},
     };
@@ -628,6 +675,10 @@ TEST(NoteStoreTest, AFolderAsTheProgramWroteItNeedsNoFirstSave)
             if (loaded.textBytes[i])
                 again.texts[i] = loaded.textBytes[i];
         }
+        // A note read without an identity makes itself one.
+        for (NoteRecord& r : again.notes)
+            if (r.uid.empty())
+                r.uid = SettingsFormat::NewUid();
         if (!c.change)
             WriteBytes(folder.File("Tag1.txt"), "edited elsewhere");
         ASSERT_TRUE(store.Save(again));
