@@ -183,6 +183,9 @@ int Make(const wxString& dir, int count, Kind kind, int shownEvery, int screenW,
     StoreSnapshot snapshot;
     snapshot.hasPalette = true;
     snapshot.notes = Layout(count, kind, shownEvery, screenW, screenH);
+    // As the program writes its notes: each with an identity.
+    for (NoteRecord& r : snapshot.notes)
+        r.uid = SettingsFormat::NewUid();
     for (int i = 0; i < count; ++i)
         snapshot.texts.push_back(
             std::make_shared<const std::string>(StoreText::Encode(NoteText(i))));
