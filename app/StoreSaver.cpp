@@ -8,7 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/FolderWatch.h"
+#include "note/store/StoreMerge.h"
 #include "note/window/NoteBoard.h"
+#include "note/window/Tag.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
 
 namespace {
 StoreSaver* theSaver = nullptr;
@@ -58,10 +63,12 @@ StoreSaver::StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> sto
     if (_palette)
         _palette->Bind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
     NoteBoard::SetChangeListener([this] { OnChange(); });
+    _watch = std::make_unique<FolderWatch>(_store->Folder(), [this] { TakeInChanges(); });
 }
 
 StoreSaver::~StoreSaver()
 {
+    _watch.reset();
     NoteBoard::SetChangeListener(nullptr);
     _timer.Stop();
     StopWriter(-1);
@@ -262,4 +269,44 @@ bool StoreSaver::SaveInEmergency(std::string* failure)
         return false;
     }
     return saver->WriteLast(true, failure);
+}
+
+namespace {
+// The first lines of the notes of `uids`, one a line, for a notice.
+wxString FirstLines(const std::vector<std::string>& uids)
+{
+    wxString lines;
+    for (Tag* tag : NoteBoard::Notes())
+        if (std::find(uids.begin(), uids.end(), tag->GetUid()) != uids.end())
+            lines += "\n" + tag->GetFirstLine();
+    return lines;
+}
+} // namespace
+
+bool StoreSaver::TakeInChanges()
+{
+    // The writer's save on the disk first; until the next save the store is
+    // this thread's to ask.
+    WaitUntilWritten();
+    if (!_store->KnowsFolder())
+        return false;
+    const StoreSnapshot base = _store->HeldSnapshot();
+    const std::optional<StoreSnapshot> theirs = _store->ReadChanges();
+    if (!theirs)
+        return false;
+    const MergeOutcome merged = StoreMerge::Merge(
+        StoreMerge::FromSnapshot(base), StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
+        StoreMerge::FromSnapshot(*theirs));
+    NoteBoard::TakeIn(StoreMerge::ToSnapshot(merged.notes));
+    std::vector<std::string> split;
+    for (const auto& [uid, beside] : merged.splits) {
+        split.push_back(uid);
+        split.push_back(beside);
+    }
+    if (!split.empty())
+        PostNotice(wxString(Labels::kSplitNotice) + FirstLines(split));
+    if (!merged.kept.empty())
+        PostNotice(wxString(Labels::kKeptNotice) + FirstLines(merged.kept));
+    SaveNow();
+    return true;
 }

@@ -22,6 +22,7 @@
 #include "note/store/NoteStore.h"
 #include "note/store/StoreSnapshot.h"
 
+class FolderWatch;
 class wxTopLevelWindow;
 
 class StoreSaver : public wxEvtHandler
@@ -69,6 +70,13 @@ public:
     // Whether the last save failed.
     bool Failing() const { return _failing; }
 
+    // Takes in what others changed in the notes folder since the program
+    // last read or wrote it: merged with the notes as they are here (note by
+    // note, by identity), shown at once, and saved. The folder's watch calls
+    // it once the folder has been quiet after a change. Answers whether
+    // anything was taken in.
+    bool TakeInChanges();
+
 private:
     StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
                StatusListener listener);
@@ -103,4 +111,5 @@ private:
     wxTimer _timer;
     // When the oldest unsaved change happened, or 0 when all is saved.
     wxLongLong _firstUnsaved = 0;
+    std::unique_ptr<FolderWatch> _watch;
 };

@@ -40,4 +40,9 @@ inline constexpr const wchar_t* kCannotOpen =
 // Followed by one line for each file concerned.
 inline constexpr const wchar_t* kStoreNotice =
     L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";
+// Followed by the first line of each note concerned.
+inline constexpr const wchar_t* kSplitNotice =
+    L"同じぴとがほかの場所でも書き換えられていました。両方の文字を残し、ぴとを並べて置きました:";
+inline constexpr const wchar_t* kKeptNotice =
+    L"ほかの場所で削除されたぴとを、こちらで書き換えていたので残しました:";
 } // namespace Labels

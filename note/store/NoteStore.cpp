@@ -383,6 +383,88 @@ LoadedStore NoteStore::Load()
     return out;
 }
 
+std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* problems)
+{
+    // Every store file against what the program knows of it.
+    const std::string settingsName = SettingsFormat::kSettingsName;
+    bool changed = false;
+    std::vector<int> textIndices;
+    std::unordered_map<std::string, StoreFile::Identity> now;
+    for (const std::string& name : StoreFile::Names(_folder)) {
+        const int index = SettingsFormat::TextFileIndex(name);
+        if (index < 0 && name != settingsName)
+            continue;
+        if (index >= 0)
+            textIndices.push_back(index);
+        const StoreFile::Identity identity = StoreFile::Identify(PathOf(name));
+        changed |= !IsKnown(name, identity);
+        now.emplace(name, identity);
+    }
+    for (const auto& [name, known] : _known)
+        changed |= known.identity.exists && !now.count(name);
+    if (!changed)
+        return std::nullopt;
+
+    std::vector<StoreProblem> ignored;
+    std::vector<StoreProblem>& found = problems ? *problems : ignored;
+    if (!IsKnown(settingsName, now[settingsName])) {
+        std::string bytes;
+        int error = 0;
+        switch (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes, &error)) {
+        case StoreFile::ReadResult::Ok:
+            _settings = SettingsFile::Parse(bytes);
+            Remember(settingsName, std::make_shared<const std::string>(std::move(bytes)));
+            break;
+        case StoreFile::ReadResult::Missing:
+            // Gone, or not there yet: the notes are read from what the
+            // program last knew of it.
+            break;
+        case StoreFile::ReadResult::TooLarge:
+        case StoreFile::ReadResult::Unreadable:
+            found.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, Reason(error)});
+            break;
+        }
+    }
+    const NoteCount count = SettingsFormat::CountNotes(_settings, textIndices);
+    StoreSnapshot theirs;
+    theirs.notes = SettingsFormat::ReadNotes(_settings, count);
+    for (const int index : count.indices) {
+        const std::string name = SettingsFormat::TextFileName(index);
+        const auto known = _known.find(name);
+        const auto there = now.find(name);
+        if (there == now.end()) {
+            theirs.texts.push_back(std::make_shared<const std::string>());
+            continue;
+        }
+        if (known != _known.end() && known->second.identity == there->second &&
+            known->second.bytes) {
+            theirs.texts.push_back(known->second.bytes);
+            continue;
+        }
+        std::string bytes;
+        int error = 0;
+        StoreFile::Identity identity;
+        const StoreFile::ReadResult result =
+            StoreFile::Read(PathOf(name), &bytes, kMaxTextBytes, &error, &identity);
+        if (result != StoreFile::ReadResult::Ok) {
+            found.push_back({StoreProblem::Kind::Unreadable, name, {}, Reason(error)});
+            theirs.texts.push_back(std::make_shared<const std::string>());
+            continue;
+        }
+        StoreText::Source source = StoreText::Source::Utf8;
+        const wxString text = StoreText::Decode(bytes, &source, false);
+        auto read = std::make_shared<const std::string>(std::move(bytes));
+        theirs.texts.push_back(StoreText::IsOwnForm(*read, source)
+                                   ? read
+                                   : std::make_shared<const std::string>(StoreText::Encode(text)));
+        _known[name] = Known{identity, std::move(read)};
+    }
+    // A file that went is no longer the program's to keep.
+    for (auto it = _known.begin(); it != _known.end();)
+        it = now.count(it->first) ? std::next(it) : _known.erase(it);
+    return theirs;
+}
+
 bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
 {
     std::string ignoredText;
@@ -439,7 +521,9 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         notesHeld = false;
         giveBack.asTheyWere = false;
     }
-    if (snapshot.hasPalette)
+    // The palette is this machine's: its entries are written when it
+    // changed here, and another machine's stay as they are otherwise.
+    if (snapshot.hasPalette && !HoldsPalette(true, snapshot.palette))
         SettingsFormat::WritePalette(settings, snapshot.palette);
     if (!notesHeld)
         SettingsFormat::WriteNotes(settings, snapshot.notes);

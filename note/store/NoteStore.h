@@ -95,6 +95,9 @@ public:
     NoteStore& operator=(const NoteStore&) = delete;
 
     const std::string& Folder() const { return _folder; }
+    // Whether the program knows what the folder holds (every note and text
+    // as last read or written): a merge with changes from elsewhere needs it.
+    bool KnowsFolder() const { return _held.has_value(); }
     // Whether the folder holds the notes as last saved with this palette:
     // then a save of unchanged notes writes nothing.
     bool HoldsPalette(bool hasPalette, const PaletteRecord& palette) const;
@@ -120,6 +123,14 @@ public:
 
     // Reads the settings and every note's text. Recover first.
     LoadedStore Load();
+
+    // What the folder holds now, when something other than this program (a
+    // sync tool, another machine's program, a person) changed a store file
+    // since the program last read or wrote it; nothing when every store
+    // file is as the program left it. The notes as a load reads them, each
+    // text's bytes in the program's form; a file that did not change is not
+    // read again. What it reads counts as read: a save may then replace it.
+    std::optional<StoreSnapshot> ReadChanges(std::vector<StoreProblem>* problems = nullptr);
 
     // Writes `snapshot`: every file whose bytes differ, all at once, and
     // removes the text files of notes that are gone (those the program read

@@ -4,11 +4,13 @@
 #include <wx/display.h>
 #include <wx/weakref.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "note/model/NoteGeometry.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/store/StoreText.h"
 #include "note/window/FlashScheduler.h"
 #include "note/window/NoteShelf.h"
 #include "note/window/Tag.h"
@@ -30,6 +32,13 @@ std::vector<NoteGeometry::Rect> DisplayRects()
         rects.push_back({r.x, r.y, r.width, r.height});
     }
     return rects;
+}
+
+// What a note may span at most: the desktop the displays span together.
+NoteGeometry::Rect Desktop(const std::vector<NoteGeometry::Rect>& displays)
+{
+    return NoteGeometry::FitDesktop({0, 0, SettingsFormat::kMaxExtent, SettingsFormat::kMaxExtent},
+                                    displays);
 }
 } // namespace
 
@@ -143,8 +152,7 @@ bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& 
     const size_t n = records.size();
     std::vector<Tag*> made(n);
     const std::vector<NoteGeometry::Rect> displays = DisplayRects();
-    const NoteGeometry::Rect desktop = NoteGeometry::FitDesktop(
-        {0, 0, SettingsFormat::kMaxExtent, SettingsFormat::kMaxExtent}, displays);
+    const NoteGeometry::Rect desktop = Desktop(displays);
 
     // Every note at its stored place first, none shown yet and without a
     // window: a hidden note never goes to the X server. The palette hears
@@ -197,4 +205,61 @@ bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& 
             made[k]->Show(true);
     }
     return true;
+}
+
+void NoteBoard::TakeIn(const StoreSnapshot& store)
+{
+    const size_t n = store.notes.size();
+    std::unordered_map<std::string, Tag*> live;
+    for (Tag* tag : slots)
+        live.emplace(tag->GetUid(), tag);
+    const NoteGeometry::Rect desktop = Desktop(DisplayRects());
+
+    // Made elsewhere, or changed there.
+    std::vector<Tag*> made(n);
+    for (size_t i = 0; i < n; ++i) {
+        const NoteRecord& r = store.notes[i];
+        const std::shared_ptr<const std::string>& bytes = store.texts[i];
+        if (const auto found = live.find(r.uid); found != live.end()) {
+            made[i] = found->second;
+            made[i]->TakeStored(r, bytes);
+            continue;
+        }
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition, Tag::MakeWindow::WhenNeeded);
+        StoreText::Source source = StoreText::Source::Utf8;
+        tag->RestoreStored(r, bytes ? StoreText::Decode(*bytes, &source, false) : wxString(), bytes,
+                           desktop);
+        made[i] = tag;
+        live.emplace(r.uid, tag);
+    }
+    // Nested as there: first every note that leaves its holder, then into
+    // the new ones (a note may change places with its holder).
+    const auto holderOf = [&](size_t i) {
+        const int p = store.notes[i].parent;
+        return p >= 0 && static_cast<size_t>(p) < n ? made[static_cast<size_t>(p)] : nullptr;
+    };
+    for (size_t i = 0; i < n; ++i)
+        if (Tag* now = made[i]->GetParent(); now && now != holderOf(i))
+            now->Discharge(made[i]);
+    for (size_t i = 0; i < n; ++i)
+        if (Tag* holder = holderOf(i); holder && made[i]->GetParent() != holder)
+            holder->TakeinAsStored(made[i]);
+    // Deleted there (with what they still hold).
+    std::unordered_map<const Tag*, bool> kept;
+    for (Tag* tag : made)
+        kept.emplace(tag, true);
+    for (Tag* tag : std::vector<Tag*>(slots))
+        if (!kept.count(tag) && !tag->IsClosing())
+            tag->Destroy();
+    // Shown or hidden, each note at its place in the store.
+    slots.clear();
+    for (size_t i = 0; i < n; ++i) {
+        Tag* tag = made[i];
+        if (tag->IsShown() != store.notes[i].show) {
+            tag->Show(store.notes[i].show);
+            PostNoteEventToTop(wxEVT_MY_TAG_HIDE, tag);
+        }
+        tag->_slot = static_cast<int>(i);
+        slots.push_back(tag);
+    }
 }

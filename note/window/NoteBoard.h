@@ -35,6 +35,12 @@ public:
     static StoreSnapshot TakeSnapshot(bool fresh = false);
     // Writes a fresh snapshot at once.
     static bool SaveTags(NoteStore& store, std::string* error = nullptr);
+    // Brings the notes to `store` (the folder's notes after a merge with
+    // what changed elsewhere), note by note by identity: a note changed
+    // there changes here, a new one is made, one that is not in `store` is
+    // deleted, and each note takes the place in the store that `store`
+    // gives it.
+    static void TakeIn(const StoreSnapshot& store);
 
     // Called after anything that the store keeps has changed in any note:
     // text, place, size, folding, visibility, nesting, stay-on-top, a note

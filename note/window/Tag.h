@@ -181,6 +181,13 @@ public:
     void RestoreStored(const NoteRecord& record, const wxString& text,
                        std::shared_ptr<const std::string> bytes,
                        const NoteGeometry::Rect& desktop) override;
+    // Takes what changed elsewhere (another machine, another program): its
+    // place and size, take-in area and stay-on-top as `record` says, and its
+    // text as `bytes` (in the program's form) say, unless it is being edited
+    // here. Nesting and visibility are the caller's.
+    void TakeStored(const NoteRecord& record, const std::shared_ptr<const std::string>& bytes);
+    // Whether it is on its way out (closed, waiting to be destroyed).
+    bool IsClosing() const { return _closing; }
 
     // The note can always take the keyboard (its menu keys).
     void SetCanFocus(bool canFocus) override;

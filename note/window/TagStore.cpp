@@ -62,3 +62,27 @@ void Tag::RestoreStored(const NoteRecord& r, const wxString& text,
         _openAsStored();
     _updateAccessibleName();
 }
+
+void Tag::TakeStored(const NoteRecord& r, const std::shared_ptr<const std::string>& bytes)
+{
+    // A text being typed here stays; the next merge meets it again.
+    if (bytes && !_editor && *bytes != *StoreTextBytes(false)) {
+        StoreText::Source source = StoreText::Source::Utf8;
+        SetText(StoreText::Decode(*bytes, &source, false));
+        _encodedText = bytes;
+        _encodedVersion = _textVersion;
+    }
+    StayOnTop(r.stayOnTop);
+    if (r.open != IsOpen())
+        SetOpen(r.open);
+    if (GetNoteScreenRect() != wxRect(r.x, r.y, r.w, r.h))
+        SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
+    if (GetClipHeight() != r.clipHeight) {
+        if (_layout.IsOpen())
+            _layout.MoveSash(r.h - 2 * NoteLayout::kBorder - r.clipHeight, GetSize().y);
+        else
+            _layout.Restore(_layout.IsStoredOpen(), r.clipHeight);
+        _applyLayout();
+        _changed();
+    }
+}

@@ -15,6 +15,7 @@
 #include <functional>
 #include <grp.h>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -1085,3 +1086,82 @@ int main(int argc, char** argv)
 // Addresses are found as the note's text control marks them: a blank-
 // separated word with one of the address prefixes, without the punctuation
 // around it (a closing slash stays).
+
+// What others write into the folder while the program runs: the program
+// tells it from its own saves, reads what changed as a load would, and may
+// then replace it without keeping it aside.
+TEST(NoteStoreTest, ChangesFromOutsideAreReadAndTheProgramsOwnAreNot)
+{
+    // A sync tool writes beside the file and renames it into place.
+    const auto deliver = [](const TempFolder& f, const std::string& name,
+                            const std::string& bytes) {
+        WriteBytes(f.File(".syncthing." + name + ".tmp"), bytes);
+        ASSERT_EQ(std::rename(f.File(".syncthing." + name + ".tmp").c_str(), f.File(name).c_str()),
+                  0);
+    };
+    const auto texts = [](const StoreSnapshot& s) {
+        std::vector<std::string> all;
+        for (const auto& t : s.texts)
+            all.push_back(*t);
+        return all;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(const TempFolder&)> change;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"nothing but the program's own save", nullptr, {}},
+        {"a text",
+         [&](const TempFolder& f) { deliver(f, "Tag1.txt", "from elsewhere\r\n"); },
+         {"K0\r\n", "from elsewhere\r\n", "K2\r\n" + std::string(100, 'x')}},
+        {"a text in Shift_JIS",
+         [&](const TempFolder& f) { deliver(f, "Tag0.txt", kShiftJisNote); },
+         {std::string(u8"日本語のメモ"), "K1\r\n" + std::string(50, 'x'),
+          "K2\r\n" + std::string(100, 'x')}},
+        {"a note more",
+         [&](const TempFolder& f) {
+             std::string settings = ReadBytes(f.File("settings.txt"));
+             settings.replace(settings.find("TagCount=3"), 10, "TagCount=4");
+             settings += "Tag3.x=5\r\nTag3.uid=" + std::string(32, 'f') + "\r\n";
+             deliver(f, "Tag3.txt", "made elsewhere");
+             deliver(f, "settings.txt", settings);
+         },
+         {"K0\r\n", "K1\r\n" + std::string(50, 'x'), "K2\r\n" + std::string(100, 'x'),
+          "made elsewhere"}},
+        {"a note fewer",
+         [&](const TempFolder& f) {
+             std::string settings = ReadBytes(f.File("settings.txt"));
+             settings.replace(settings.find("TagCount=3"), 10, "TagCount=2");
+             deliver(f, "settings.txt", settings);
+             ASSERT_EQ(std::remove(f.File("Tag2.txt").c_str()), 0);
+         },
+         {"K0\r\n", "K1\r\n" + std::string(50, 'x')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        NoteStore store(folder.Path());
+        StoreSnapshot written = NumberedStore(3);
+        ASSERT_TRUE(store.Save(written));
+        if (c.change)
+            c.change(folder);
+        const std::optional<StoreSnapshot> theirs = store.ReadChanges();
+        if (!c.change) {
+            EXPECT_FALSE(theirs.has_value());
+            continue;
+        }
+        ASSERT_TRUE(theirs.has_value());
+        EXPECT_EQ(texts(*theirs), c.texts);
+        EXPECT_EQ(theirs->notes[0].uid, written.notes[0].uid);
+        EXPECT_FALSE(store.ReadChanges().has_value()) << "read once";
+        // Read, a changed file is the program's to replace: nothing is kept
+        // aside when a save writes over it.
+        StoreSnapshot back = *theirs;
+        back.texts[0] = std::make_shared<const std::string>("written here again");
+        ASSERT_TRUE(store.Save(back));
+        for (const std::string& name : FilesIn(folder.Path()))
+            EXPECT_EQ(name.find(".bak"), std::string::npos) << name;
+        EXPECT_EQ(ReadBytes(folder.File("Tag0.txt")), "written here again");
+    }
+}

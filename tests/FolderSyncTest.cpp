@@ -1,0 +1,192 @@
+// The notes folder shared with other machines: the test plays the sync tool,
+// writing files beside the store's and renaming them into place, while the
+// program runs with its saver and its watch on the folder.
+#include <gtest/gtest.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/StoreSaver.h"
+#include "note/store/NoteStore.h"
+#include "note/store/SettingsFormat.h"
+#include "note/window/NoteBoard.h"
+#include "note/window/Tag.h"
+#include "tests/NoteFixture.h"
+#include "ui/Labels.h"
+#include "ui/ids.h"
+
+using wxtest::Pump;
+using wxtest::ReadBytes;
+using wxtest::WaitFor;
+
+namespace {
+
+class FolderSync : public NoteTest
+{
+protected:
+    void SetUp() override
+    {
+        NoteTest::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            Tag* tag = ShownNote(wxPoint(100 + 350 * i, 100));
+            tag->SetText(wxString::Format("note %d", i));
+            notes.push_back(tag);
+        }
+        StoreSaver::Start(nullptr,
+                          std::make_unique<NoteStore>(std::string(folder.Path().fn_str())));
+        StoreSaver::Get()->SaveNow();
+        ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+        Pump();
+    }
+
+    void TearDown() override
+    {
+        StoreSaver::Stop();
+        NoteTest::TearDown();
+    }
+
+    // Writes `bytes` beside the file and renames it into place, as a sync
+    // tool delivers a file.
+    static void Deliver(const std::string& name, const std::string& bytes)
+    {
+        const std::string temp = ".syncthing." + name + ".tmp";
+        wxtest::WriteBytes(temp, bytes);
+        ASSERT_TRUE(wxRenameFile(temp, name));
+    }
+
+    // settings.txt with `from` replaced by `to`.
+    static std::string Settings(const std::string& from, const std::string& to)
+    {
+        std::string settings = ReadBytes("settings.txt");
+        const size_t at = settings.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            settings.replace(at, from.size(), to);
+        return settings;
+    }
+
+    static Tag* NoteOf(const std::string& uid)
+    {
+        for (Tag* tag : NoteBoard::Notes())
+            if (tag->GetUid() == uid)
+                return tag;
+        return nullptr;
+    }
+
+    wxtest::TempWorkDir folder;
+    std::vector<Tag*> notes;
+};
+
+} // namespace
+
+TEST_F(FolderSync, ATextChangedElsewhereShowsHereAndStaysAsItCame)
+{
+    Deliver("Tag1.txt", "from the other machine\r\nline two\r\n");
+    ASSERT_TRUE(WaitFor([&] { return notes[1]->GetFirstLine() == "from the other machine"; }));
+    EXPECT_EQ(notes[1]->GetText(), "from the other machine\nline two\n");
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    Pump();
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "from the other machine\r\nline two\r\n");
+    EXPECT_FALSE(wxFileExists("Tag1.txt.bak")) << "nothing kept aside";
+    // The other notes are as they were.
+    EXPECT_EQ(notes[0]->GetText(), "note 0");
+    EXPECT_EQ(notes[2]->GetText(), "note 2");
+}
+
+TEST_F(FolderSync, PlaceFoldingVisibilityAndNestingChangedElsewhereShowHere)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string()> settings;
+        std::function<bool()> shows;
+    } cases[] = {
+        {"moved", [] { return Settings("Tag0.x=100\r\n", "Tag0.x=640\r\n"); },
+         [&] { return notes[0]->GetScreenPosition().x == 640; }},
+        {"hidden", [] { return Settings("Tag2.show=1", "Tag2.show=0"); },
+         [&] { return !notes[2]->IsShown(); }},
+        {"nested", [] { return Settings("Tag1.parent=-1", "Tag1.parent=0"); },
+         [&] { return notes[1]->GetParent() == notes[0]; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Deliver("settings.txt", c.settings());
+        ASSERT_TRUE(WaitFor(c.shows));
+        ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+        Pump();
+    }
+}
+
+TEST_F(FolderSync, ANoteMadeElsewhereIsMadeHere)
+{
+    const std::string uid(32, 'c');
+    Deliver("Tag3.txt", "made on the other machine");
+    Deliver("settings.txt", Settings("TagCount=3", "TagCount=4") +
+                                "Tag3.x=900\r\nTag3.y=500\r\nTag3.w=220\r\nTag3.h=150\r\n"
+                                "Tag3.uid=" +
+                                uid + "\r\n");
+    ASSERT_TRUE(WaitFor([&] { return NoteOf(uid) != nullptr; }));
+    Tag* made = NoteOf(uid);
+    EXPECT_EQ(made->GetText(), "made on the other machine");
+    EXPECT_TRUE(WaitFor([&] { return made->IsShown(); }));
+    EXPECT_EQ(made->GetNoteScreenRect(), wxRect(900, 500, 220, 150));
+    Pump();
+    EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_ADDED, made), 1);
+}
+
+TEST_F(FolderSync, ANoteDeletedElsewhereIsDeletedHere)
+{
+    // The other machine deleted note 1, and its last note took the place.
+    NoteStore reader(std::string(folder.Path().fn_str()));
+    const LoadedStore loaded = reader.Load();
+    ASSERT_EQ(loaded.notes.size(), 3u);
+    StoreSnapshot there;
+    for (size_t i : {0, 2}) {
+        there.notes.push_back(loaded.notes[i]);
+        there.texts.push_back(loaded.textBytes[i]);
+    }
+    char name[] = "/tmp/mokurenp-elsewhere-XXXXXX";
+    const std::string elsewhere = mkdtemp(name);
+    ASSERT_TRUE(NoteStore(elsewhere).Save(there));
+    const std::string gone = notes[1]->GetUid();
+    Deliver("Tag1.txt", ReadBytes(elsewhere + "/Tag1.txt"));
+    Deliver("settings.txt", ReadBytes(elsewhere + "/settings.txt"));
+    ASSERT_TRUE(wxRemoveFile("Tag2.txt"));
+    wxFileName::Rmdir(elsewhere, wxPATH_RMDIR_RECURSIVE);
+    ASSERT_TRUE(WaitFor([&] { return NoteOf(gone) == nullptr; }));
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 2u);
+    EXPECT_EQ(wxtest::IndexOf(notes[2]), 1) << "as there";
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    Pump();
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "note 2");
+    EXPECT_FALSE(wxFileExists("Tag2.txt"));
+}
+
+TEST_F(FolderSync, TheSameNoteChangedHereAndElsewhereKeepsBothTexts)
+{
+    notes[2]->SetText("written here");
+    Deliver("Tag2.txt", "written there");
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 4u; }));
+    std::vector<wxString> texts;
+    for (Tag* tag : NoteBoard::Notes())
+        texts.push_back(tag->GetText());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "written here"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "written there"), texts.end());
+    ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
+    EXPECT_EQ(recorder->Notices().back().BeforeFirst('\n'), Labels::kSplitNotice);
+}
+
+TEST_F(FolderSync, TheProgramsOwnSavesAreNotTakenIn)
+{
+    notes[0]->SetText("typed here");
+    StoreSaver::Get()->SaveNow();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    EXPECT_FALSE(StoreSaver::Get()->TakeInChanges());
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 3u);
+    EXPECT_EQ(notes[0]->GetText(), "typed here");
+}
