@@ -122,6 +122,8 @@ void StoreSaver::OnChange()
         _firstUnsaved = now;
     const long waited = (now - _firstUnsaved).ToLong();
     _timer.StartOnce(std::max(1L, std::min<long>(kDelayMs, kLongestWaitMs - waited)));
+    if (_takeInWaits)
+        CallAfter([this] { TakeInChanges(); });
 }
 
 void StoreSaver::OnTimer(wxTimerEvent&)
@@ -193,11 +195,19 @@ void StoreSaver::WriterLoop()
         lock.unlock();
         std::string failure;
         const bool ok = _store->Save(snapshot, &failure);
+        const bool metChanges = !ok && _store->MetChanges();
         lock.lock();
         _writing = false;
         _lastWriteOk = ok;
         _wake.notify_all();
-        if (!_stopping) {
+        if (!_stopping && metChanges) {
+            // Not a failure: what changed elsewhere is taken in, and the
+            // merged notes saved then.
+            CallAfter([this] {
+                _unsaved = true;
+                TakeInChanges();
+            });
+        } else if (!_stopping) {
             CallAfter([this, ok, failure] {
                 OnWritten(ok, failure);
                 // Tried again, changes or not, until it works.
@@ -228,10 +238,28 @@ bool StoreSaver::WriteLast(bool fresh, std::string* failure)
                 return true;
         }
     }
-    const StoreSnapshot snapshot = Snapshot(fresh);
+    StoreSnapshot snapshot = Snapshot(fresh);
     std::string error;
-    if (_store->Save(snapshot, &error))
-        return true;
+    // What changed elsewhere meanwhile is merged in first (without the
+    // windows, which are about to go); a sync tool that keeps delivering
+    // gets a few tries.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (_store->Save(snapshot, &error))
+            return true;
+        if (!_store->MetChanges())
+            break;
+        const StoreSnapshot base = _store->BaseSnapshot();
+        if (const std::optional<StoreSnapshot> theirs = _store->ReadChanges()) {
+            StoreSnapshot merged =
+                StoreMerge::ToSnapshot(StoreMerge::Merge(StoreMerge::FromSnapshot(base),
+                                                         StoreMerge::FromSnapshot(snapshot),
+                                                         StoreMerge::FromSnapshot(*theirs))
+                                           .notes);
+            merged.hasPalette = snapshot.hasPalette;
+            merged.palette = snapshot.palette;
+            snapshot = std::move(merged);
+        }
+    }
     const std::string rescue = WriteRescueCopy(snapshot);
     *failure = "could not save the notes in " + _store->Folder() + ": " + error +
                (rescue.empty() ? std::string("; no copy could be written elsewhere either")
@@ -285,12 +313,16 @@ wxString FirstLines(const std::vector<std::string>& uids)
 
 bool StoreSaver::TakeInChanges()
 {
+    // A text being typed meets what changed elsewhere once the editing ends
+    // (a merge needs the whole text of both sides).
+    _takeInWaits = std::any_of(NoteBoard::Notes().begin(), NoteBoard::Notes().end(),
+                               [](const Tag* tag) { return tag->IsEditing(); });
+    if (_takeInWaits)
+        return false;
     // The writer's save on the disk first; until the next save the store is
     // this thread's to ask.
     WaitUntilWritten();
-    if (!_store->KnowsFolder())
-        return false;
-    const StoreSnapshot base = _store->HeldSnapshot();
+    const StoreSnapshot base = _store->BaseSnapshot();
     const std::optional<StoreSnapshot> theirs = _store->ReadChanges();
     if (!theirs)
         return false;

@@ -112,4 +112,6 @@ private:
     // When the oldest unsaved change happened, or 0 when all is saved.
     wxLongLong _firstUnsaved = 0;
     std::unique_ptr<FolderWatch> _watch;
+    // Changes from elsewhere wait while a note is edited here.
+    bool _takeInWaits = false;
 };

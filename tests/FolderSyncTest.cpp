@@ -16,6 +16,7 @@
 #include "note/store/SettingsFormat.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
@@ -189,4 +190,39 @@ TEST_F(FolderSync, TheProgramsOwnSavesAreNotTakenIn)
     EXPECT_FALSE(StoreSaver::Get()->TakeInChanges());
     EXPECT_EQ(NoteBoard::Notes().GetCount(), 3u);
     EXPECT_EQ(notes[0]->GetText(), "typed here");
+}
+
+// A text changed elsewhere while the note is edited here waits until the
+// editing ends, and then both texts stay.
+TEST_F(FolderSync, ATextChangedElsewhereWhileTheNoteIsEditedWaitsForTheEditingToEnd)
+{
+    Click(CentreOf(notes[0], Tag::Part::Text), wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(WaitFor([&] { return notes[0]->IsEditing(); }));
+    notes[0]->GetTextCtrl()->SetValue("typed while it came");
+    Deliver("Tag0.txt", "changed there");
+    wxtest::PumpFor(2 * 500 + 300);
+    EXPECT_EQ(notes[0]->GetText(), "typed while it came");
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 3u);
+
+    notes[1]->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return !notes[0]->IsEditing(); }));
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 4u; }));
+    std::vector<wxString> texts;
+    for (Tag* tag : NoteBoard::Notes())
+        texts.push_back(tag->GetText());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "typed while it came"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "changed there"), texts.end());
+}
+
+// The end of a session that comes before the watch has spoken merges what
+// arrived with what is here, and writes over nothing it has not read.
+TEST_F(FolderSync, TheLastSaveMergesWhatCameJustBefore)
+{
+    notes[0]->SetText("typed just before the end");
+    Deliver("Tag1.txt", "arrived just before the end");
+    std::string failure;
+    ASSERT_TRUE(StoreSaver::SaveFinal(&failure)) << failure;
+    EXPECT_EQ(ReadBytes("Tag0.txt"), "typed just before the end");
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "arrived just before the end");
+    EXPECT_FALSE(wxFileExists("Tag1.txt.bak"));
 }

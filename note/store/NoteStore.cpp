@@ -380,7 +380,18 @@ LoadedStore NoteStore::Load()
                             [](const auto& bytes) { return bytes != nullptr; });
     if (asWritten)
         _held = Held{paletteAsWritten, out.palette, out.notes};
+    _base.notes = out.notes;
+    _base.texts.clear();
+    for (size_t k = 0; k < n; ++k)
+        _base.texts.push_back(out.textBytes[k] ? out.textBytes[k]
+                                               : std::make_shared<const std::string>(
+                                                     StoreText::Encode(out.texts[k])));
     return out;
+}
+
+StoreSnapshot NoteStore::BaseSnapshot() const
+{
+    return _base;
 }
 
 std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* problems)
@@ -465,6 +476,15 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* p
     return theirs;
 }
 
+bool NoteStore::ChangedElsewhere(bool settingsOnly) const
+{
+    for (const auto& [name, known] : _known)
+        if ((!settingsOnly || name == SettingsFormat::kSettingsName) && known.identity.exists &&
+            StoreFile::Identify(PathOf(name)) != known.identity)
+            return true;
+    return false;
+}
+
 bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
 {
     std::string ignoredText;
@@ -483,6 +503,14 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     // building their entries alone would take a good part of a second).
     if (notesHeld && HoldsPalette(snapshot.hasPalette, snapshot.palette))
         return true;
+    _metChanges = false;
+    if (ChangedElsewhere(notesHeld)) {
+        // What others wrote is taken in (ReadChanges, and a merge) before
+        // anything is written over it.
+        _metChanges = true;
+        failure = "the notes folder changed elsewhere";
+        return false;
+    }
 
     const std::string settingsName = SettingsFormat::kSettingsName;
     // The settings' lines (thousands of them) are taken, not copied. A save
@@ -584,6 +612,8 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         giveBack.active = false;
         _settings = std::move(settings);
         _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
+        _base.notes = snapshot.notes;
+        _base.texts = snapshot.texts;
         return true;
     }
 
@@ -668,5 +698,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     giveBack.active = false;
     _settings = std::move(settings);
     _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
+    _base.notes = snapshot.notes;
+    _base.texts = snapshot.texts;
     return true;
 }

@@ -95,9 +95,10 @@ public:
     NoteStore& operator=(const NoteStore&) = delete;
 
     const std::string& Folder() const { return _folder; }
-    // Whether the program knows what the folder holds (every note and text
-    // as last read or written): a merge with changes from elsewhere needs it.
-    bool KnowsFolder() const { return _held.has_value(); }
+    // The notes as the program last read or wrote them, each text in the
+    // program's form: what a merge with changes from elsewhere starts from.
+    // Empty before the first load or save.
+    StoreSnapshot BaseSnapshot() const;
     // Whether the folder holds the notes as last saved with this palette:
     // then a save of unchanged notes writes nothing.
     bool HoldsPalette(bool hasPalette, const PaletteRecord& palette) const;
@@ -135,8 +136,11 @@ public:
     // Writes `snapshot`: every file whose bytes differ, all at once, and
     // removes the text files of notes that are gone (those the program read
     // or wrote; older ones stay). False with `error` set ("<file>: <reason>")
-    // when the folder was left as it was before.
+    // when the folder was left as it was before. A file the program read or
+    // wrote that changed since is never written over: the save then writes
+    // nothing and MetChanges() says so, until the changes are read.
     bool Save(const StoreSnapshot& snapshot, std::string* error = nullptr);
+    bool MetChanges() const { return _metChanges; }
 
     // Stages of a save at which a test may end the process.
     enum class Stage
@@ -173,6 +177,9 @@ private:
     bool HoldsNotes(const StoreSnapshot& snapshot) const;
     void Remember(const std::string& name, std::shared_ptr<const std::string> bytes);
     bool IsKnown(const std::string& name, const StoreFile::Identity& now) const;
+    // Whether a file the program read or wrote changed since (of the
+    // settings file alone, when `settingsOnly`).
+    bool ChangedElsewhere(bool settingsOnly) const;
     bool RollForward(const std::string& journal, std::vector<StoreProblem>* done);
 
     std::string _folder;
@@ -181,4 +188,6 @@ private:
     // The settings file as last read or written, with every line it holds.
     SettingsFile _settings;
     std::optional<Held> _held;
+    StoreSnapshot _base;
+    bool _metChanges = false;
 };

@@ -79,6 +79,8 @@ void Tag::_endEditing()
     wxTheApp->CallAfter([going] { delete going.get(); });
     RefreshRect(GetPartRect(Part::Text));
     PostNoteEventToTop(wxEVT_MY_TAG_UPDATETEXT, this);
+    // What waited for the editing to end (changes from elsewhere) may come.
+    _changed();
 }
 
 void Tag::PopupContextMenu(const wxPoint& pos)

@@ -569,7 +569,7 @@ TEST(NoteStoreTest, SavesWhatChangedAndKeepsPermissions)
 // What the last save wrote is not written again, nor compared file by file:
 // a text changed behind the program's back while no note changed stays as
 // it was left, also when the palette moved. Once a note changes, the save
-// writes, and keeps that foreign text first.
+// writes nothing over that text until it has been read.
 TEST(NoteStoreTest, UnchangedNotesWriteNothing)
 {
     TempFolder folder;
@@ -596,9 +596,15 @@ TEST(NoteStoreTest, UnchangedNotesWriteNothing)
     }
 
     s.notes[2].x += 5;
+    EXPECT_FALSE(store.Save(s));
+    EXPECT_TRUE(store.MetChanges());
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "edited elsewhere");
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+    ASSERT_TRUE(store.ReadChanges().has_value());
     ASSERT_TRUE(store.Save(s));
+    EXPECT_FALSE(store.MetChanges());
     EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), *s.texts[1]);
-    EXPECT_EQ(FilesIn(folder.Path()).size(), before.size() + 1) << "the foreign text, kept";
+    EXPECT_EQ(FilesIn(folder.Path()), before) << "nothing kept aside";
 }
 
 // A folder as a save of this program left it is known from the start: the
@@ -899,27 +905,37 @@ TEST(NoteStoreTest, FilesTheProgramHasNotReadAreKeptBeforeTheirNamesAreUsed)
     const LoadedStore loaded = store.Load();
     ASSERT_EQ(loaded.notes.size(), 1u);
 
-    // Changed behind the program's back while it runs.
+    // Changed behind the program's back while it runs: read before a save
+    // writes over it.
     WriteBytes(folder.File("Tag0.txt"), "K0\r\nedited elsewhere");
     StoreSnapshot s = NumberedStore(3);
+    EXPECT_FALSE(store.Save(s));
+    EXPECT_TRUE(store.MetChanges());
+    ASSERT_TRUE(store.ReadChanges().has_value());
     ASSERT_TRUE(store.Save(s));
-    EXPECT_EQ(ReadBytes(folder.File("Tag0.txt.bak")), "K0\r\nedited elsewhere");
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag0.txt.bak")).exists);
     EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "an old note");
     struct stat st;
     EXPECT_TRUE(stat(folder.File("Tag2.txt.bak").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(ReadBytes(folder.File("Tag" + std::to_string(k) + ".txt")), *s.texts[k]);
 
-    // Its own files are replaced without a backup; a second backup of the
-    // same name never replaces the first.
+    // Its own files are replaced without a backup, and one changed since is
+    // read first; a second backup of the same name never replaces the
+    // first.
     s.texts[1] = std::make_shared<const std::string>("K1 again");
     ASSERT_TRUE(store.Save(s));
     WriteBytes(folder.File("Tag1.txt"), "edited again");
     s.texts[1] = std::make_shared<const std::string>("K1 once more");
+    EXPECT_FALSE(store.Save(s));
+    ASSERT_TRUE(store.ReadChanges().has_value());
     ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), "K1 once more");
     EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "an old note");
-    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak1")), "edited again");
-    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag1.txt.bak2")).exists);
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag1.txt.bak1")).exists);
+    EXPECT_EQ(StoreFile::KeepBackup(folder.File("Tag1.txt")), folder.File("Tag1.txt.bak1"));
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak")), "an old note");
+    EXPECT_EQ(ReadBytes(folder.File("Tag1.txt.bak1")), "K1 once more");
 }
 
 TEST(NoteStoreTest, TextsOfNotesDeletedInThisRunGoButOlderFilesStay)
