@@ -23,12 +23,15 @@ void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event
 }
 } // namespace
 
-FolderWatch::FolderWatch(const std::string& folder, std::function<void()> quiet)
+FolderWatch::FolderWatch(const std::string& folder,
+                         std::function<void(const std::vector<std::string>&)> quiet)
     : _quiet(std::move(quiet)), _timer(this)
 {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        const std::vector<std::string> names(_changed.begin(), _changed.end());
+        _changed.clear();
         if (_quiet)
-            _quiet();
+            _quiet(names);
     });
     GFile* dir = g_file_new_for_path(folder.c_str());
     _monitor = g_file_monitor_directory(dir, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
@@ -55,6 +58,13 @@ bool FolderWatch::Heeds(const std::string& name)
 void FolderWatch::Changed(const std::string& name, const std::string& other)
 {
     // A temporary renamed into place is heeded for the name it takes.
-    if (Heeds(name) || Heeds(other))
+    bool heeded = false;
+    for (const std::string& n : {name, other}) {
+        if (Heeds(n)) {
+            _changed.insert(n);
+            heeded = true;
+        }
+    }
+    if (heeded)
         _timer.StartOnce(kQuietMs);
 }

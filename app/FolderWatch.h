@@ -10,7 +10,9 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 typedef struct _GFileMonitor GFileMonitor;
 
@@ -20,7 +22,10 @@ public:
     // How long the store's files must be quiet after a change.
     static constexpr int kQuietMs = 500;
 
-    FolderWatch(const std::string& folder, std::function<void()> quiet);
+    // `quiet` hears the names of the store's files that changed since it was
+    // last called.
+    FolderWatch(const std::string& folder,
+                std::function<void(const std::vector<std::string>& names)> quiet);
     ~FolderWatch() override;
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
@@ -32,6 +37,7 @@ public:
 
 private:
     GFileMonitor* _monitor = nullptr;
-    std::function<void()> _quiet;
+    std::function<void(const std::vector<std::string>&)> _quiet;
+    std::set<std::string> _changed;
     wxTimer _timer;
 };

@@ -63,7 +63,8 @@ StoreSaver::StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> sto
     if (_palette)
         _palette->Bind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
     NoteBoard::SetChangeListener([this] { OnChange(); });
-    _watch = std::make_unique<FolderWatch>(_store->Folder(), [this] { TakeInChanges(); });
+    _watch = std::make_unique<FolderWatch>(
+        _store->Folder(), [this](const std::vector<std::string>& names) { RequestTakeIn(&names); });
 }
 
 StoreSaver::~StoreSaver()
@@ -123,7 +124,7 @@ void StoreSaver::OnChange()
     const long waited = (now - _firstUnsaved).ToLong();
     _timer.StartOnce(std::max(1L, std::min<long>(kDelayMs, kLongestWaitMs - waited)));
     if (_takeInWaits)
-        CallAfter([this] { TakeInChanges(); });
+        CallAfter([this] { RequestTakeIn(); });
 }
 
 void StoreSaver::OnTimer(wxTimerEvent&)
@@ -141,6 +142,11 @@ void StoreSaver::OnPaletteDestroyed(wxWindowDestroyEvent& event)
 void StoreSaver::SaveNow()
 {
     _timer.Stop();
+    // The notes are saved once what the folder brought is among them.
+    if (_takingIn) {
+        _unsaved = true;
+        return;
+    }
     _firstUnsaved = 0;
     _unsaved = false;
     StoreSnapshot snapshot = Snapshot(false);
@@ -156,7 +162,7 @@ void StoreSaver::SaveNow()
 bool StoreSaver::WaitUntilWritten()
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    _wake.wait(lock, [this] { return !_pending && !_writing; });
+    _wake.wait(lock, [this] { return !_pending && !_writing && !(_readWanted && !_read); });
     return _lastWriteOk;
 }
 
@@ -186,7 +192,30 @@ void StoreSaver::WriterLoop()
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
         // A snapshot still waiting when the saver stops is written first.
-        _wake.wait(lock, [this] { return _pending || _stopping; });
+        // A read waits until the one before it is taken in (each marks what
+        // it read as read).
+        _wake.wait(lock, [this] { return _pending || (_readWanted && !_read) || _stopping; });
+        if (_readWanted && !_read) {
+            // What others changed in the folder, read here, where no window
+            // waits on the disk.
+            std::vector<std::string> names;
+            names.swap(_readNames);
+            const bool all = _readAll;
+            _readAll = false;
+            _writing = true;
+            lock.unlock();
+            Read read;
+            read.base = _store->BaseSnapshot();
+            read.theirs = _store->ReadChanges(all ? nullptr : &names);
+            lock.lock();
+            _read = std::move(read);
+            _readWanted = false;
+            _writing = false;
+            _wake.notify_all();
+            if (!_stopping)
+                CallAfter([this] { TakeInRead(); });
+            continue;
+        }
         if (!_pending)
             return;
         const StoreSnapshot snapshot = std::move(*_pending);
@@ -205,7 +234,7 @@ void StoreSaver::WriterLoop()
             // merged notes saved then.
             CallAfter([this] {
                 _unsaved = true;
-                TakeInChanges();
+                RequestTakeIn();
             });
         } else if (!_stopping) {
             CallAfter([this, ok, failure] {
@@ -239,6 +268,8 @@ bool StoreSaver::WriteLast(bool fresh, std::string* failure)
         }
     }
     StoreSnapshot snapshot = Snapshot(fresh);
+    // What the saver's thread read and the notes did not take in yet.
+    MergeUnread(&snapshot);
     std::string error;
     // What changed elsewhere meanwhile is merged in first (without the
     // windows, which are about to go); a sync tool that keeps delivering
@@ -311,24 +342,64 @@ wxString FirstLines(const std::vector<std::string>& uids)
 }
 } // namespace
 
-bool StoreSaver::TakeInChanges()
+void StoreSaver::RequestTakeIn(const std::vector<std::string>* names)
 {
     // A text being typed meets what changed elsewhere once the editing ends
     // (a merge needs the whole text of both sides).
     _takeInWaits = std::any_of(NoteBoard::Notes().begin(), NoteBoard::Notes().end(),
                                [](const Tag* tag) { return tag->IsEditing(); });
     if (_takeInWaits)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stopping)
+            return;
+        if (names)
+            _readNames.insert(_readNames.end(), names->begin(), names->end());
+        else
+            _readAll = true;
+        _readWanted = true;
+        // A snapshot taken before the read would write over what it reads:
+        // the notes are saved anew once the read is taken in.
+        if (_pending) {
+            _pending.reset();
+            _unsaved = true;
+        }
+    }
+    _takingIn = true;
+    _wake.notify_all();
+}
+
+bool StoreSaver::TakeInChanges(const std::vector<std::string>* names)
+{
+    RequestTakeIn(names);
+    if (!_takingIn)
         return false;
-    // The writer's save on the disk first; until the next save the store is
-    // this thread's to ask.
     WaitUntilWritten();
-    const StoreSnapshot base = _store->BaseSnapshot();
-    const std::optional<StoreSnapshot> theirs = _store->ReadChanges();
-    if (!theirs)
+    return TakeInRead();
+}
+
+bool StoreSaver::TakeInRead()
+{
+    std::optional<Read> read;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        read.swap(_read);
+        // Another read asked for meanwhile is still under way.
+        _takingIn = _readWanted;
+    }
+    _wake.notify_all();
+    if (!read)
         return false;
-    const MergeOutcome merged = StoreMerge::Merge(
-        StoreMerge::FromSnapshot(base), StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
-        StoreMerge::FromSnapshot(*theirs));
+    if (!read->theirs) {
+        if (_unsaved)
+            SaveNow();
+        return false;
+    }
+    const MergeOutcome merged =
+        StoreMerge::Merge(StoreMerge::FromSnapshot(read->base),
+                          StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
+                          StoreMerge::FromSnapshot(*read->theirs));
     NoteBoard::TakeIn(StoreMerge::ToSnapshot(merged.notes));
     std::vector<std::string> split;
     for (const auto& [uid, beside] : merged.splits) {
@@ -341,4 +412,19 @@ bool StoreSaver::TakeInChanges()
         PostNotice(wxString(Labels::kKeptNotice) + FirstLines(merged.kept));
     SaveNow();
     return true;
+}
+
+void StoreSaver::MergeUnread(StoreSnapshot* snapshot)
+{
+    std::optional<Read> read;
+    read.swap(_read);
+    if (!read || !read->theirs)
+        return;
+    StoreSnapshot merged = StoreMerge::ToSnapshot(
+        StoreMerge::Merge(StoreMerge::FromSnapshot(read->base), StoreMerge::FromSnapshot(*snapshot),
+                          StoreMerge::FromSnapshot(*read->theirs))
+            .notes);
+    merged.hasPalette = snapshot->hasPalette;
+    merged.palette = snapshot->palette;
+    *snapshot = std::move(merged);
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "note/store/NoteStore.h"
 #include "note/store/StoreSnapshot.h"
@@ -72,10 +73,18 @@ public:
 
     // Takes in what others changed in the notes folder since the program
     // last read or wrote it: merged with the notes as they are here (note by
-    // note, by identity), shown at once, and saved. The folder's watch calls
-    // it once the folder has been quiet after a change. Answers whether
-    // anything was taken in.
-    bool TakeInChanges();
+    // note, by identity), shown at once, and saved. The folder's watch asks
+    // for it once the folder has been quiet after a change, with the files
+    // that changed (`names`; without them every store file is looked at):
+    // the saver's thread reads the folder, and the GUI thread merges and
+    // shows what it read. While a take-in is under way nothing is saved.
+    void RequestTakeIn(const std::vector<std::string>* names = nullptr);
+    // The same at once, waiting for the read (for tests and measurements).
+    // Answers whether anything was taken in.
+    bool TakeInChanges(const std::vector<std::string>* names = nullptr);
+    // What the saver's thread read, merged with the notes here and shown:
+    // the GUI thread's part of a take-in, called once the read is done.
+    bool TakeInRead();
 
 private:
     StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
@@ -94,6 +103,9 @@ private:
     bool WriteLast(bool fresh, std::string* failure);
 
     void WriterLoop();
+    // The store written at the end merged with what was read and not yet
+    // taken in.
+    void MergeUnread(StoreSnapshot* snapshot);
 
     wxTopLevelWindow* _palette;
     std::unique_ptr<NoteStore> _store;
@@ -112,6 +124,21 @@ private:
     // When the oldest unsaved change happened, or 0 when all is saved.
     wxLongLong _firstUnsaved = 0;
     std::unique_ptr<FolderWatch> _watch;
-    // Changes from elsewhere wait while a note is edited here.
+    // Changes from elsewhere wait while a note is edited here (and every
+    // store file is then looked at).
     bool _takeInWaits = false;
+    // A read of the folder asked of the saver's thread (of these files, or
+    // of all), and what it read: the store as last read or written, and
+    // the folder's notes now (none when nothing changed). Until the read is
+    // taken in, the GUI thread saves nothing.
+    bool _readWanted = false;
+    bool _readAll = false;
+    std::vector<std::string> _readNames;
+    struct Read
+    {
+        StoreSnapshot base;
+        std::optional<StoreSnapshot> theirs;
+    };
+    std::optional<Read> _read;
+    bool _takingIn = false;
 };

@@ -7,8 +7,11 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
@@ -149,11 +152,117 @@ void BM_Load(benchmark::State& state)
     }
 }
 
+// A store of hidden notes, as a large store mostly is, loaded and saved once
+// through the saver (whose watch is then on the folder).
+void LoadHiddenStore(int count)
+{
+    CloseAll();
+    StoreSaver::Stop();
+    // A folder of its own size: no texts left from a larger store.
+    std::system(("rm -f '" + Folder() + "'/Tag*.txt '" + Folder() + "'/settings.txt").c_str());
+    StoreSnapshot made;
+    for (int i = 0; i < count; ++i) {
+        NoteRecord r;
+        r.x = (i * 7) % 1200;
+        r.y = (i * 13) % 800;
+        r.w = 200;
+        r.h = 120;
+        r.show = false;
+        r.open = false;
+        r.uid = SettingsFormat::NewUid();
+        made.notes.push_back(r);
+        made.texts.push_back(std::make_shared<const std::string>(
+            std::to_string(i) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\nsecond line"));
+    }
+    NoteStore(Folder()).Save(made);
+    auto store = std::make_unique<NoteStore>(Folder());
+    NoteBoard::LoadTags(store->Load());
+    StoreSaver::Start(nullptr, std::move(store));
+    StoreSaver::Get()->SaveNow();
+    StoreSaver::Get()->WaitUntilWritten();
+    Pump();
+}
+
+// Writes a file beside the store's and renames it into place, as a sync tool
+// delivers one.
+void Deliver(const std::string& name, const std::string& bytes)
+{
+    const std::string temp = Folder() + "/.syncthing." + name + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::rename(temp.c_str(), (Folder() + "/" + name).c_str());
+}
+
+// What the GUI thread spends on taking in one note's text that another
+// machine changed: the merge, the note shown anew and the merged notes
+// handed to the saver. The saver's thread reads the folder first (the one
+// text, and the files' identities), outside the timing, as "read_ms".
+// A take-in of the files `names` as the folder's watch asks for it, with the
+// timing paused (in the caller) but for the GUI thread's part.
+void TakeIn(const std::vector<std::string>& names, benchmark::State& state,
+            std::chrono::duration<double, std::milli>* reading)
+{
+    const auto start = std::chrono::steady_clock::now();
+    StoreSaver::Get()->RequestTakeIn(&names);
+    StoreSaver::Get()->WaitUntilWritten();
+    *reading += std::chrono::steady_clock::now() - start;
+    state.ResumeTiming();
+    if (!StoreSaver::Get()->TakeInRead())
+        state.SkipWithError("nothing was taken in");
+    state.PauseTiming();
+    StoreSaver::Get()->WaitUntilWritten();
+    state.ResumeTiming();
+}
+
+void BM_TakeInOneText(benchmark::State& state)
+{
+    LoadHiddenStore(static_cast<int>(state.range(0)));
+    std::chrono::duration<double, std::milli> reading{0};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The file named as the folder's watch names it.
+        const std::vector<std::string> names{"Tag" + std::to_string(round % 50) + ".txt"};
+        Deliver(names[0], "changed elsewhere " + std::to_string(round));
+        ++round;
+        TakeIn(names, state, &reading);
+    }
+    state.counters["read_ms"] = reading.count() / static_cast<double>(state.iterations());
+    StoreSaver::Stop();
+}
+
+// The same for a settings file another machine changed (one note moved).
+void BM_TakeInSettings(benchmark::State& state)
+{
+    LoadHiddenStore(static_cast<int>(state.range(0)));
+    std::chrono::duration<double, std::milli> reading{0};
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FILE* f = std::fopen((Folder() + "/settings.txt").c_str(), "rb");
+        std::string settings;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            settings.append(buffer, n);
+        std::fclose(f);
+        const std::string key = "Tag1.y=";
+        const size_t at = settings.find(key) + key.size();
+        settings.replace(at, settings.find('\r', at) - at, std::to_string(100 + round++ % 300));
+        Deliver("settings.txt", settings);
+        TakeIn({"settings.txt"}, state, &reading);
+    }
+    state.counters["read_ms"] = reading.count() / static_cast<double>(state.iterations());
+    StoreSaver::Stop();
+}
+
 BENCHMARK(BM_SaveAllChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOneChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutosaveGuiThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNotes)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TakeInOneText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeInSettings)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);

@@ -394,31 +394,52 @@ StoreSnapshot NoteStore::BaseSnapshot() const
     return _base;
 }
 
-std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* problems)
+std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::string>* names,
+                                                    std::vector<StoreProblem>* problems)
 {
-    // Every store file against what the program knows of it.
+    // The store files to look at (those named, else every one there and
+    // every one the program knows) against what the program knows of them.
     const std::string settingsName = SettingsFormat::kSettingsName;
-    bool changed = false;
-    std::vector<int> textIndices;
-    std::unordered_map<std::string, StoreFile::Identity> now;
-    for (const std::string& name : StoreFile::Names(_folder)) {
-        const int index = SettingsFormat::TextFileIndex(name);
-        if (index < 0 && name != settingsName)
-            continue;
-        if (index >= 0)
-            textIndices.push_back(index);
-        const StoreFile::Identity identity = StoreFile::Identify(PathOf(name));
-        changed |= !IsKnown(name, identity);
-        now.emplace(name, identity);
+    const auto isStoreName = [&](const std::string& name) {
+        return name == settingsName || SettingsFormat::TextFileIndex(name) >= 0;
+    };
+    std::vector<std::string> look;
+    if (names) {
+        for (const std::string& name : *names)
+            if (isStoreName(name))
+                look.push_back(name);
+    } else {
+        for (const std::string& name : StoreFile::Names(_folder))
+            if (isStoreName(name))
+                look.push_back(name);
+        for (const auto& [name, known] : _known)
+            look.push_back(name);
     }
-    for (const auto& [name, known] : _known)
-        changed |= known.identity.exists && !now.count(name);
+    std::unordered_map<std::string, StoreFile::Identity> now;
+    bool changed = false;
+    for (const std::string& name : look) {
+        if (now.count(name))
+            continue;
+        const StoreFile::Identity identity = StoreFile::Identify(PathOf(name));
+        now.emplace(name, identity);
+        const auto known = _known.find(name);
+        changed |= known == _known.end() ? identity.exists : known->second.identity != identity;
+    }
     if (!changed)
         return std::nullopt;
+    const auto identityOf = [&](const std::string& name) {
+        const auto seen = now.find(name);
+        if (seen != now.end())
+            return seen->second;
+        // Not named: as the program left it, if it knows it.
+        const auto known = _known.find(name);
+        return known != _known.end() ? known->second.identity : StoreFile::Identify(PathOf(name));
+    };
 
     std::vector<StoreProblem> ignored;
     std::vector<StoreProblem>& found = problems ? *problems : ignored;
-    if (!IsKnown(settingsName, now[settingsName])) {
+    StoreSnapshot theirs;
+    if (!IsKnown(settingsName, identityOf(settingsName))) {
         std::string bytes;
         int error = 0;
         switch (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes, &error)) {
@@ -435,21 +456,27 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* p
             found.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, Reason(error)});
             break;
         }
+        std::vector<int> textIndices;
+        for (const std::string& name : StoreFile::Names(_folder))
+            if (const int index = SettingsFormat::TextFileIndex(name); index >= 0)
+                textIndices.push_back(index);
+        theirs.notes = SettingsFormat::ReadNotes(
+            _settings, SettingsFormat::CountNotes(_settings, textIndices));
+    } else {
+        // The settings as the program last read or wrote them.
+        theirs.notes = _base.notes;
     }
-    const NoteCount count = SettingsFormat::CountNotes(_settings, textIndices);
-    StoreSnapshot theirs;
-    theirs.notes = SettingsFormat::ReadNotes(_settings, count);
-    for (const int index : count.indices) {
-        const std::string name = SettingsFormat::TextFileName(index);
-        const auto known = _known.find(name);
-        const auto there = now.find(name);
-        if (there == now.end()) {
+    for (size_t index = 0; index < theirs.notes.size(); ++index) {
+        const std::string name = SettingsFormat::TextFileName(static_cast<int>(index));
+        const StoreFile::Identity there = identityOf(name);
+        if (!there.exists) {
             theirs.texts.push_back(std::make_shared<const std::string>());
             continue;
         }
-        if (known != _known.end() && known->second.identity == there->second &&
-            known->second.bytes) {
-            theirs.texts.push_back(known->second.bytes);
+        // A file as the program left it holds the text it read or wrote
+        // there, in the program's form.
+        if (IsKnown(name, there) && index < _base.texts.size() && _base.texts[index]) {
+            theirs.texts.push_back(_base.texts[index]);
             continue;
         }
         std::string bytes;
@@ -471,8 +498,9 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(std::vector<StoreProblem>* p
         _known[name] = Known{identity, std::move(read)};
     }
     // A file that went is no longer the program's to keep.
-    for (auto it = _known.begin(); it != _known.end();)
-        it = now.count(it->first) ? std::next(it) : _known.erase(it);
+    for (const auto& [name, identity] : now)
+        if (!identity.exists)
+            _known.erase(name);
     return theirs;
 }
 

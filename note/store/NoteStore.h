@@ -131,7 +131,10 @@ public:
     // file is as the program left it. The notes as a load reads them, each
     // text's bytes in the program's form; a file that did not change is not
     // read again. What it reads counts as read: a save may then replace it.
-    std::optional<StoreSnapshot> ReadChanges(std::vector<StoreProblem>* problems = nullptr);
+    // `names`, when given, are the only files that may have changed (as a
+    // watch of the folder saw them).
+    std::optional<StoreSnapshot> ReadChanges(const std::vector<std::string>* names = nullptr,
+                                             std::vector<StoreProblem>* problems = nullptr);
 
     // Writes `snapshot`: every file whose bytes differ, all at once, and
     // removes the text files of notes that are gone (those the program read

@@ -3,9 +3,18 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+
+const std::string& MergeText::Bytes() const
+{
+    static const std::string none;
+    return _bytes ? *_bytes : none;
+}
 
 namespace {
 
@@ -33,19 +42,21 @@ template <class Get>
 auto Pick(const MergeNote* base, const MergeNote& mine, const MergeNote& theirs, Get get,
           bool* both = nullptr)
 {
-    const auto m = get(mine), t = get(theirs);
+    const auto& m = get(mine);
+    const auto& t = get(theirs);
+    using Value = std::decay_t<decltype(m)>;
     if (m == t)
-        return m;
+        return Value(m);
     if (base && get(*base) == m)
-        return t;
+        return Value(t);
     if (base && get(*base) == t)
-        return m;
+        return Value(m);
     if (both)
         *both = true;
-    return std::max(m, t);
+    return Value(std::max(m, t));
 }
 
-using Index = std::unordered_map<std::string, const MergeNote*>;
+using Index = std::unordered_map<std::string_view, const MergeNote*>;
 
 Index IndexOf(const MergeStore& store)
 {
@@ -55,26 +66,29 @@ Index IndexOf(const MergeStore& store)
     return index;
 }
 
-std::vector<std::string> UidsOf(const MergeStore& store)
+using Uids = std::vector<std::string_view>;
+
+Uids UidsOf(const MergeStore& store)
 {
-    std::vector<std::string> uids;
+    Uids uids;
     uids.reserve(store.size());
     for (const MergeNote& n : store)
         uids.push_back(n.uid);
     return uids;
 }
 
-// The merged store's order, as the class comment says.
-std::vector<std::string> Order(const MergeStore& base, const MergeStore& mine,
-                               const MergeStore& theirs,
-                               const std::unordered_map<std::string, MergeNote>& merged)
-{
-    const std::vector<std::string> b = UidsOf(base), m = UidsOf(mine), t = UidsOf(theirs);
-    const bool mineFirst = t == b ? true : (m == b ? false : m < t);
-    const std::vector<std::string>& primary = mineFirst ? m : t;
-    const std::vector<std::string>& other = mineFirst ? t : m;
+using Merged = std::unordered_map<std::string_view, MergeNote>;
 
-    std::vector<std::string> order = primary;
+// The merged store's order, as the class comment says.
+Uids Order(const MergeStore& base, const MergeStore& mine, const MergeStore& theirs,
+           const Merged& merged)
+{
+    const Uids b = UidsOf(base), m = UidsOf(mine), t = UidsOf(theirs);
+    const bool mineFirst = t == b ? true : (m == b ? false : m < t);
+    const Uids& primary = mineFirst ? m : t;
+    const Uids& other = mineFirst ? t : m;
+
+    Uids order = primary;
     // A note the merge deleted gives its place to the last note.
     for (size_t i = 0; i < order.size();) {
         if (merged.count(order[i])) {
@@ -84,8 +98,8 @@ std::vector<std::string> Order(const MergeStore& base, const MergeStore& mine,
         order[i] = order.back();
         order.pop_back();
     }
-    std::unordered_set<std::string> placed(order.begin(), order.end());
-    for (const std::string& uid : other)
+    std::unordered_set<std::string_view> placed(order.begin(), order.end());
+    for (std::string_view uid : other)
         if (merged.count(uid) && placed.insert(uid).second)
             order.push_back(uid);
     return order;
@@ -93,23 +107,42 @@ std::vector<std::string> Order(const MergeStore& base, const MergeStore& mine,
 
 // Frees every note whose holder is gone, and breaks every ring of holders
 // at the note with the greatest identity in it.
-void MendHolders(std::unordered_map<std::string, MergeNote>& notes)
+void MendHolders(Merged& notes)
 {
     for (auto& [uid, note] : notes)
         if (!note.holder.empty() && (note.holder == uid || !notes.count(note.holder)))
             note.holder.clear();
-    for (auto& [uid, note] : notes) {
-        std::vector<std::string> chain{uid};
-        std::unordered_set<std::string> seen{uid};
-        for (std::string up = note.holder; !up.empty(); up = notes.at(up).holder) {
-            if (!seen.insert(up).second) {
-                // A ring: from where it closes on.
-                const auto from = std::find(chain.begin(), chain.end(), up);
-                notes.at(*std::max_element(from, chain.end())).holder.clear();
+    // Each note's chain of holders, walked once: a note met again on the
+    // walk under way closes a ring.
+    enum class Mark
+    {
+        Walking,
+        Done
+    };
+    std::unordered_map<std::string_view, Mark> marks;
+    for (auto& [key, note] : notes) {
+        if (note.holder.empty() || marks.count(key))
+            continue;
+        std::vector<std::string_view> chain;
+        for (std::string_view at = key; !at.empty();) {
+            const auto mark = marks.find(at);
+            if (mark != marks.end()) {
+                if (mark->second == Mark::Walking) {
+                    // A ring: from where it closes on.
+                    const auto from = std::find(chain.begin(), chain.end(), at);
+                    notes.at(*std::max_element(from, chain.end())).holder.clear();
+                }
                 break;
             }
-            chain.push_back(up);
+            marks.emplace(at, Mark::Walking);
+            chain.push_back(at);
+            // The holder by the map's own key, which a cleared holder does
+            // not change.
+            const std::string& holder = notes.at(at).holder;
+            at = holder.empty() ? std::string_view() : notes.find(holder)->first;
         }
+        for (std::string_view walked : chain)
+            marks[walked] = Mark::Done;
     }
 }
 
@@ -136,7 +169,7 @@ MergeStore StoreMerge::FromSnapshot(const StoreSnapshot& snapshot)
         if (r.parent >= 0 && static_cast<size_t>(r.parent) < snapshot.notes.size())
             n.holder = snapshot.notes[static_cast<size_t>(r.parent)].uid;
         if (i < snapshot.texts.size() && snapshot.texts[i])
-            n.text = *snapshot.texts[i];
+            n.text = snapshot.texts[i];
     }
     return store;
 }
@@ -153,7 +186,8 @@ StoreSnapshot StoreMerge::ToSnapshot(const MergeStore& store)
         const auto holder = indexOf.find(n.holder);
         r.parent = n.holder.empty() || holder == indexOf.end() ? -1 : holder->second;
         snapshot.notes.push_back(r);
-        snapshot.texts.push_back(std::make_shared<const std::string>(n.text));
+        snapshot.texts.push_back(n.text.Shared() ? n.text.Shared()
+                                                 : std::make_shared<const std::string>());
     }
     return snapshot;
 }
@@ -163,14 +197,19 @@ MergeOutcome StoreMerge::Merge(const MergeStore& base, const MergeStore& mine,
 {
     const Index b = IndexOf(base), m = IndexOf(mine), t = IndexOf(theirs);
     MergeOutcome out;
-    std::unordered_map<std::string, MergeNote> merged;
+    Merged merged;
+    merged.reserve(mine.size() + theirs.size());
+    // The identities of split notes, which no side holds yet.
+    std::deque<std::string> splitUids;
     // Every identity of either side, each once.
-    std::vector<std::string> uids = UidsOf(mine);
+    Uids uids = UidsOf(mine);
     for (const MergeNote& n : theirs)
         if (!m.count(n.uid))
             uids.push_back(n.uid);
 
-    for (const std::string& uid : uids) {
+    const auto holderOf = [](const MergeNote& n) -> const std::string& { return n.holder; };
+    const auto textOf = [](const MergeNote& n) -> const MergeText& { return n.text; };
+    for (std::string_view uid : uids) {
         const auto inBase = b.find(uid), inMine = m.find(uid), inTheirs = t.find(uid);
         const MergeNote* was = inBase == b.end() ? nullptr : inBase->second;
         const MergeNote* here = inMine == m.end() ? nullptr : inMine->second;
@@ -183,56 +222,56 @@ MergeOutcome StoreMerge::Merge(const MergeStore& base, const MergeStore& mine,
                 merged.emplace(uid, *only);
             } else if (!SameNote(*was, *only)) {
                 merged.emplace(uid, *only);
-                out.kept.push_back(uid);
+                out.kept.emplace_back(uid);
             }
             continue;
         }
         MergeNote note = *here;
-        const auto place = Pick(was, *here, *there, PlaceOf);
-        std::tie(note.record.x, note.record.y, note.record.w, note.record.h) = place;
+        std::tie(note.record.x, note.record.y, note.record.w, note.record.h) =
+            Pick(was, *here, *there, PlaceOf);
         std::tie(note.record.open, note.record.clipHeight) = Pick(was, *here, *there, FoldingOf);
         note.record.show =
             Pick(was, *here, *there, [](const MergeNote& n) { return n.record.show; });
         note.record.stayOnTop =
             Pick(was, *here, *there, [](const MergeNote& n) { return n.record.stayOnTop; });
-        note.holder = Pick(was, *here, *there, [](const MergeNote& n) { return n.holder; });
+        note.holder = Pick(was, *here, *there, holderOf);
         bool split = false;
-        Pick(
-            was, *here, *there, [](const MergeNote& n) { return n.text; }, &split);
+        note.text = Pick(was, *here, *there, textOf, &split);
         if (!split) {
-            note.text = Pick(was, *here, *there, [](const MergeNote& n) { return n.text; });
             merged.emplace(uid, std::move(note));
             continue;
         }
         // Both texts stay: the note keeps the one that sorts first, a note
         // beside it takes the other.
-        const std::string& first = std::min(here->text, there->text);
-        const std::string& second = std::max(here->text, there->text);
+        const MergeText& first = std::min(here->text, there->text);
+        const MergeText& second = std::max(here->text, there->text);
         MergeNote beside = note;
-        beside.uid = SplitUid(uid, second);
+        beside.uid = SplitUid(std::string(uid), second.Bytes());
         beside.text = second;
         beside.record.x = std::min(note.record.x + note.record.w + 8, SettingsFormat::kMaxCoord);
         note.text = first;
         out.splits.emplace_back(uid, beside.uid);
         merged.emplace(uid, std::move(note));
-        merged.emplace(beside.uid, std::move(beside));
+        splitUids.push_back(beside.uid);
+        merged.emplace(splitUids.back(), std::move(beside));
     }
     MendHolders(merged);
 
-    std::vector<std::string> order = Order(base, mine, theirs, merged);
+    Uids order = Order(base, mine, theirs, merged);
     // A note that took a text away comes after the others, in the order of
     // the notes it was split from (the same on both sides).
-    std::unordered_map<std::string, size_t> position;
+    std::unordered_map<std::string_view, size_t> position;
     for (size_t i = 0; i < order.size(); ++i)
         position.emplace(order[i], i);
-    std::vector<std::pair<size_t, std::string>> besides;
+    std::vector<std::pair<size_t, std::string_view>> besides;
     for (const auto& [uid, beside] : out.splits)
         if (!position.count(beside))
-            besides.emplace_back(position.at(uid), beside);
+            besides.emplace_back(position.at(uid), merged.find(beside)->first);
     std::sort(besides.begin(), besides.end());
     for (const auto& [at, beside] : besides)
         order.push_back(beside);
-    for (const std::string& uid : order)
-        out.notes.push_back(merged.at(uid));
+    out.notes.reserve(order.size());
+    for (std::string_view uid : order)
+        out.notes.push_back(std::move(merged.at(uid)));
     return out;
 }

@@ -9,11 +9,41 @@
 // each other's changes write the same files and settle.
 #pragma once
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreSnapshot.h"
+
+// A text file's bytes, shared rather than copied: the same bytes compare
+// equal at once, other bytes by their content.
+class MergeText
+{
+public:
+    MergeText() = default;
+    MergeText(std::string bytes) : _bytes(std::make_shared<const std::string>(std::move(bytes))) {}
+    MergeText(const char* bytes) : MergeText(std::string(bytes)) {}
+    MergeText(std::shared_ptr<const std::string> bytes) : _bytes(std::move(bytes)) {}
+
+    const std::string& Bytes() const;
+    const std::shared_ptr<const std::string>& Shared() const { return _bytes; }
+
+    friend bool operator==(const MergeText& a, const MergeText& b)
+    {
+        return a._bytes == b._bytes || a.Bytes() == b.Bytes();
+    }
+    friend bool operator!=(const MergeText& a, const MergeText& b) { return !(a == b); }
+    friend bool operator<(const MergeText& a, const MergeText& b) { return a.Bytes() < b.Bytes(); }
+    friend std::ostream& operator<<(std::ostream& out, const MergeText& t)
+    {
+        return out << t.Bytes();
+    }
+
+private:
+    std::shared_ptr<const std::string> _bytes;
+};
 
 struct MergeNote
 {
@@ -24,7 +54,7 @@ struct MergeNote
     // The identity of the note that holds it, or empty.
     std::string holder;
     // The text file's bytes, as the program writes them.
-    std::string text;
+    MergeText text;
 };
 
 // A store's notes in the store's order (a note's position is its index).
