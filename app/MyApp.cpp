@@ -126,6 +126,18 @@ bool MyApp::OnInit()
         return false;
     }
     StoreSaver::Start(palette, std::move(store), &MyApp::OnSaveStatus);
+    // A session whose last save failed left its notes in a rescue folder:
+    // they come back first.
+    const std::vector<std::string> rescued =
+        StoreSaver::Get()->TakeInRescues(StoreSaver::RescuePlaces());
+    if (!rescued.empty()) {
+        wxString folders;
+        for (const std::string& folder : rescued) {
+            folders += "\n" + wxString::FromUTF8(folder);
+            std::fprintf(stderr, "mokurenp: took back the notes of %s\n", folder.c_str());
+        }
+        palette->ShowNotice(wxString(Labels::kRescuedNotice) + folders);
+    }
     // The first save of a session compares every file with the notes and
     // brings those not in the program's form to it (another program's, an
     // older version's). Done at once, off the GUI thread while the notes

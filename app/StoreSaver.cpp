@@ -1,15 +1,19 @@
 #include "app/StoreSaver.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/FolderWatch.h"
+#include "note/store/StoreFile.h"
 #include "note/store/StoreMerge.h"
+#include "note/store/StoreText.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
@@ -18,22 +22,31 @@
 namespace {
 StoreSaver* theSaver = nullptr;
 
+// The file of a rescue folder that names the notes folder it is a copy of.
+const char* const kRescueOrigin = "origin.txt";
+const char* const kRescuePrefix = "mokurenp-rescue-";
+
 // A folder of its own for the notes that could not be saved where they
-// belong: in the user's data folder, else in the temporary folder.
-std::string WriteRescueCopy(const StoreSnapshot& snapshot)
+// belong: in the user's data folder (made when it is missing, so that the
+// copy survives a reboot), else in the temporary folder.
+std::string WriteRescueCopy(const StoreSnapshot& snapshot, const std::string& origin)
 {
-    for (const char* base : {g_get_user_data_dir(), g_get_tmp_dir()}) {
-        if (!base || !*base)
+    for (const std::string& base : StoreSaver::RescuePlaces()) {
+        if (base.empty() || g_mkdir_with_parents(base.c_str(), 0700) != 0)
             continue;
-        std::string folder = std::string(base) + "/mokurenp-rescue-XXXXXX";
+        std::string folder = base + "/" + kRescuePrefix + "XXXXXX";
         if (!g_mkdtemp_full(folder.data(), 0700))
             continue;
         NoteStore rescue(folder);
-        if (rescue.Save(snapshot))
+        const std::string originFile = folder + "/" + kRescueOrigin;
+        if (rescue.Save(snapshot) &&
+            g_file_set_contents(originFile.c_str(), origin.data(),
+                                static_cast<gssize>(origin.size()), nullptr))
             return folder;
     }
     return std::string();
 }
+
 } // namespace
 
 void StoreSaver::Start(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> store,
@@ -291,7 +304,7 @@ bool StoreSaver::WriteLast(bool fresh, std::string* failure)
             snapshot = std::move(merged);
         }
     }
-    const std::string rescue = WriteRescueCopy(snapshot);
+    const std::string rescue = WriteRescueCopy(snapshot, StoreFile::RealPath(_store->Folder()));
     *failure = "could not save the notes in " + _store->Folder() + ": " + error +
                (rescue.empty() ? std::string("; no copy could be written elsewhere either")
                                : "; a copy is in " + rescue);
@@ -427,4 +440,69 @@ void StoreSaver::MergeUnread(StoreSnapshot* snapshot)
     merged.hasPalette = snapshot->hasPalette;
     merged.palette = snapshot->palette;
     *snapshot = std::move(merged);
+}
+
+std::vector<std::string> StoreSaver::RescuePlaces()
+{
+    return {g_get_user_data_dir() ? g_get_user_data_dir() : "",
+            g_get_tmp_dir() ? g_get_tmp_dir() : ""};
+}
+
+std::vector<std::string> StoreSaver::TakeInRescues(const std::vector<std::string>& places)
+{
+    // The rescue folders of this notes folder, oldest first.
+    const std::string here = StoreFile::RealPath(_store->Folder());
+    std::vector<std::pair<std::int64_t, std::string>> found;
+    for (const std::string& place : places) {
+        GDir* dir = place.empty() ? nullptr : g_dir_open(place.c_str(), 0, nullptr);
+        if (!dir)
+            continue;
+        while (const gchar* name = g_dir_read_name(dir)) {
+            if (std::string(name).rfind(kRescuePrefix, 0) != 0)
+                continue;
+            const std::string folder = place + "/" + name;
+            gchar* origin = nullptr;
+            if (g_file_get_contents((folder + "/" + kRescueOrigin).c_str(), &origin, nullptr,
+                                    nullptr)) {
+                if (origin == here)
+                    found.emplace_back(
+                        StoreFile::Identify(folder + "/" + kRescueOrigin).modified.tv_sec, folder);
+                g_free(origin);
+            }
+        }
+        g_dir_close(dir);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> taken;
+    for (const auto& [when, folder] : found) {
+        // The rescued notes are what that session held at its end: taken in
+        // as changes from elsewhere, against the notes as the folder has
+        // them.
+        NoteStore rescue(folder);
+        const LoadedStore rescued = rescue.Load();
+        StoreSnapshot theirs;
+        theirs.notes = rescued.notes;
+        for (size_t i = 0; i < rescued.notes.size(); ++i)
+            theirs.texts.push_back(
+                i < rescued.textBytes.size() && rescued.textBytes[i]
+                    ? rescued.textBytes[i]
+                    : std::make_shared<const std::string>(StoreText::Encode(
+                          i < rescued.texts.size() ? rescued.texts[i] : wxString())));
+        WaitUntilWritten();
+        const MergeOutcome merged =
+            StoreMerge::Merge(StoreMerge::FromSnapshot(_store->BaseSnapshot()),
+                              StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
+                              StoreMerge::FromSnapshot(theirs));
+        NoteBoard::TakeIn(StoreMerge::ToSnapshot(merged.notes));
+        SaveNow();
+        // Gone once the notes it held are on the disk where they belong.
+        if (!WaitUntilWritten())
+            break;
+        for (const std::string& name : StoreFile::Names(folder))
+            if (name != "." && name != "..")
+                StoreFile::Remove(folder + "/" + name);
+        g_rmdir(folder.c_str());
+        taken.push_back(folder);
+    }
+    return taken;
 }

@@ -55,12 +55,21 @@ public:
     // every note as it is now on the calling thread, and saves nothing
     // after (Stop still ends the saver). True when the notes are on disk.
     // On a failure the notes are also written to a rescue folder of their
-    // own, named in `failure`.
+    // own, named in `failure`, in the first of RescuePlaces that takes it.
     static bool SaveFinal(std::string* failure);
     // The same for a process that must end at once (the display is gone):
     // never waits long for the writing thread, and makes no call that needs
     // the display.
     static bool SaveInEmergency(std::string* failure);
+
+    // Where rescue folders go: the user's data folder, else the temporary
+    // folder.
+    static std::vector<std::string> RescuePlaces();
+    // Takes back the notes of every rescue folder of this notes folder that
+    // lies in `places` (a session whose last save failed wrote it): they
+    // come back as changes from elsewhere would, are saved, and the rescue
+    // folder goes. Answers the folders taken back.
+    std::vector<std::string> TakeInRescues(const std::vector<std::string>& places);
 
     // Takes a snapshot of the store at once and hands it to the writing
     // thread. A snapshot that waits for the thread is replaced by a newer one.

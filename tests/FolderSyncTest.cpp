@@ -14,6 +14,7 @@
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
+#include "note/store/StoreFile.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
@@ -225,4 +226,40 @@ TEST_F(FolderSync, TheLastSaveMergesWhatCameJustBefore)
     EXPECT_EQ(ReadBytes("Tag0.txt"), "typed just before the end");
     EXPECT_EQ(ReadBytes("Tag1.txt"), "arrived just before the end");
     EXPECT_FALSE(wxFileExists("Tag1.txt.bak"));
+}
+
+// A session whose last save failed left its notes in a rescue folder: the
+// next start takes them back, as changes from elsewhere, and the folder
+// goes once they are saved. A rescue folder of another notes folder stays.
+TEST_F(FolderSync, ARescueFolderOfThisNotesFolderComesBack)
+{
+    char name[] = "/tmp/mokurenp-places-XXXXXX";
+    const std::string places = mkdtemp(name);
+    const auto rescueOf = [&](const std::string& origin, const std::string& text) {
+        const std::string folder = places + "/mokurenp-rescue-" + std::to_string(text.size());
+        NoteStore reader(std::string(wxGetCwd().fn_str()));
+        LoadedStore loaded = reader.Load();
+        StoreSnapshot held;
+        for (size_t i = 0; i < loaded.notes.size(); ++i) {
+            held.notes.push_back(loaded.notes[i]);
+            held.texts.push_back(loaded.textBytes[i]);
+        }
+        held.texts[1] = std::make_shared<const std::string>(text);
+        EXPECT_TRUE(wxMkdir(folder));
+        EXPECT_TRUE(NoteStore(folder).Save(held));
+        wxtest::WriteBytes(folder + "/origin.txt", origin);
+        return folder;
+    };
+    const std::string ours =
+        rescueOf(StoreFile::RealPath(std::string(folder.Path().fn_str())), "rescued at the end");
+    const std::string theirs = rescueOf("/somewhere/else", "another folder's");
+
+    const std::vector<std::string> taken = StoreSaver::Get()->TakeInRescues({places});
+    EXPECT_EQ(taken, std::vector<std::string>{ours});
+    EXPECT_EQ(notes[1]->GetText(), "rescued at the end");
+    EXPECT_EQ(notes[0]->GetText(), "note 0");
+    EXPECT_EQ(ReadBytes("Tag1.txt"), "rescued at the end");
+    EXPECT_FALSE(wxDirExists(ours));
+    EXPECT_TRUE(wxDirExists(theirs));
+    wxFileName::Rmdir(places, wxPATH_RMDIR_RECURSIVE);
 }

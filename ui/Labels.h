@@ -45,4 +45,6 @@ inline constexpr const wchar_t* kSplitNotice =
     L"同じぴとがほかの場所でも書き換えられていました。両方の文字を残し、ぴとを並べて置きました:";
 inline constexpr const wchar_t* kKeptNotice =
     L"ほかの場所で削除されたぴとを、こちらで書き換えていたので残しました:";
+// Followed by the folder each came from.
+inline constexpr const wchar_t* kRescuedNotice = L"前回の終了で保存できなかったぴとを戻しました:";
 } // namespace Labels

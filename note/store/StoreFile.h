@@ -75,6 +75,10 @@ public:
     // read.
     static std::vector<std::string> Names(const std::string& folder);
 
+    // The path of the file or folder at `path` with every link and "..",
+    // as the system finds it; `path` itself when it cannot.
+    static std::string RealPath(const std::string& path);
+
     // The lock of one process on `folder`, held until it is given back: a
     // handle, or -1 with `busy` telling whether another process holds it.
     static int LockFolder(const std::string& folder, bool* busy);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -252,4 +253,12 @@ std::string StoreFile::KeepBackup(const std::string& path, int* error)
     }
     err = EEXIST;
     return std::string();
+}
+
+std::string StoreFile::RealPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    std::string out = real ? real : path;
+    std::free(real);
+    return out;
 }

@@ -232,17 +232,23 @@ def journey_unwritable_folder(j):
     one, at the start, which brings the store to the program's form) shows
     the palette with its warning and says so on stderr; once the folder can
     be written the notes are saved; a failed final save ends with a non-zero
-    status, a line on stderr and a copy of the notes elsewhere."""
+    status, a line on stderr and a copy of the notes in the user's data
+    folder (made, since it is missing), which the next start takes back."""
     exe, run_dir = nobody_setup(j)
     notes_dir = os.path.join(j.tmp, "for-nobody", "notes")
     os.makedirs(notes_dir)
+    # The data folder does not exist yet; nobody may make it.
+    data_top = os.path.join(j.tmp, "for-nobody", "data")
+    os.makedirs(data_top)
+    os.chown(data_top, NOBODY_UID, NOBODY_UID)
+    data_env = {"XDG_DATA_HOME": os.path.join(data_top, "share")}
     # Clear of the palette, which comes up with the warning.
     write_store(notes_dir, (40, 40), [free_note(900, 600, 300, 200)], ["before"],
                 show_palette=False)
     for name in os.listdir(notes_dir):
         os.chmod(os.path.join(notes_dir, name), 0o644)
     os.chmod(notes_dir, 0o755)  # root's: nobody reads, cannot write
-    p = nobody_program(j, exe, notes_dir, run_dir)
+    p = nobody_program(j, exe, notes_dir, run_dir, data_env)
     expect_equal(p.wait_ready(), 1, "notes at the start")
     wait_stderr(p, r"could not save the notes in .*%s" % re.escape(notes_dir), j.timeout,
                 "a line on stderr about the failed save")
@@ -270,11 +276,25 @@ def journey_unwritable_folder(j):
     expect(m, "no rescue copy named on stderr: %r" % p.stderr())
     rescue = m.group(1)
     try:
+        expect(rescue.startswith(data_env["XDG_DATA_HOME"] + "/"),
+               "the rescue copy %s is not in the user's data folder" % rescue)
         expect_equal(read_text(rescue, 0), "before and after and at the end",
                      "the rescued Tag0.txt")
+        expect_equal(read_text(notes_dir, 0), "before and after", "Tag0.txt, left as it was")
+
+        # The next start, on a folder it can write, takes the notes back.
+        os.chmod(notes_dir, 0o777)
+        again = nobody_program(j, exe, notes_dir, run_dir, data_env)
+        expect_equal(again.wait_ready(), 1, "notes at the next start")
+        wait_stderr(again, r"took back the notes of %s" % re.escape(rescue), j.timeout,
+                    "a line on stderr about the notes taken back")
+        wait_for(lambda: read_text(notes_dir, 0) == "before and after and at the end",
+                 j.timeout, "the rescued text in Tag0.txt")
+        expect(not os.path.exists(rescue), "the rescue folder is still there")
+        again.proc.send_signal(signal.SIGTERM)
+        expect_equal(ended_within(again, EXIT_TIMEOUT, "SIGTERM"), 0, "exit status")
     finally:
         shutil.rmtree(rescue, ignore_errors=True)
-    expect_equal(read_text(notes_dir, 0), "before and after", "Tag0.txt, left as it was")
 
 
 def journey_unreadable_files(j):
