@@ -2,6 +2,7 @@
 // writing files beside the store's and renaming them into place, while the
 // program runs with its saver and its watch on the folder.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -262,4 +263,18 @@ TEST_F(FolderSync, ARescueFolderOfThisNotesFolderComesBack)
     EXPECT_FALSE(wxDirExists(ours));
     EXPECT_TRUE(wxDirExists(theirs));
     wxFileName::Rmdir(places, wxPATH_RMDIR_RECURSIVE);
+}
+
+// Another machine's screens reach further: a note it moved beyond this
+// machine's shows inside them here, and the place stays as it was given.
+TEST_F(FolderSync, APlaceBeyondThisMachinesScreensShowsInsideAndStays)
+{
+    Deliver("settings.txt", Settings("Tag2.x=800\r\n", "Tag2.x=9000\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return notes[2]->GetScreenPosition().x != 800; }));
+    EXPECT_LT(notes[2]->GetScreenPosition().x, 9000);
+    EXPECT_TRUE(wxDisplay::GetFromPoint(notes[2]->GetScreenPosition()) != wxNOT_FOUND);
+    notes[0]->SetText("a change here");
+    StoreSaver::Get()->SaveNow();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    EXPECT_NE(ReadBytes("settings.txt").find("Tag2.x=9000\r\n"), std::string::npos);
 }

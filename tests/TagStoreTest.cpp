@@ -16,6 +16,7 @@
 
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
+#include "note/store/SettingsFile.h"
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
 #include "note/window/NoteBoard.h"
@@ -338,6 +339,17 @@ TEST_F(StoreTest, BadStoreGivesSafeNotes)
     const wxRect display = wxDisplay(static_cast<unsigned>(shown)).GetGeometry();
     EXPECT_EQ(seen.GetRight(), display.x + NoteGeometry::kVisibleReach - 1);
     EXPECT_EQ(seen.y, display.GetBottom() + 1 - NoteGeometry::kVisibleReach);
+    // The store keeps the place it had, for the machine whose screens show
+    // it (the largest coordinate a window takes, as read), until the note
+    // is moved here.
+    Save();
+    EXPECT_EQ(SettingsFormat::ReadNotes(SettingsFile::Parse(ReadBytes("settings.txt")))[3].x,
+              -20000);
+    wxtest::NoteAt(3)->MoveTo(seen.GetPosition() + wxPoint(10, -10));
+    Save();
+    const NoteRecord moved =
+        SettingsFormat::ReadNotes(SettingsFile::Parse(ReadBytes("settings.txt")))[3];
+    EXPECT_EQ(wxPoint(moved.x, moved.y), seen.GetPosition() + wxPoint(10, -10));
     EXPECT_TRUE(wxtest::NoteAt(1)->GetText().StartsWith("ok "));
     EXPECT_TRUE(wxtest::NoteAt(4)->GetText().empty());
 

@@ -34,6 +34,19 @@ std::vector<NoteGeometry::Rect> DisplayRects()
     return rects;
 }
 
+// A free note outside every display shows just inside the nearest one, and
+// keeps its stored place.
+void ShowWithin(Tag* tag, const std::vector<NoteGeometry::Rect>& displays)
+{
+    if (!tag->IsFree())
+        return;
+    const wxRect r = tag->GetNoteScreenRect();
+    const NoteGeometry::Rect seen =
+        NoteGeometry::BringIntoView({r.x, r.y, r.width, r.height}, displays);
+    if (seen.x != r.x || seen.y != r.y)
+        tag->ShowInsteadAt(wxPoint(seen.x, seen.y));
+}
+
 // What a note may span at most: the desktop the displays span together.
 NoteGeometry::Rect Desktop(const std::vector<NoteGeometry::Rect>& displays)
 {
@@ -185,16 +198,9 @@ bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& 
             made[static_cast<size_t>(p)]->TakeinAsStored(made[j]);
 
     // ...and a free note from another screen layout, outside every display,
-    // comes back into view.
-    for (Tag* tag : made) {
-        if (!tag->IsFree())
-            continue;
-        const wxRect r = tag->GetNoteScreenRect();
-        const NoteGeometry::Rect seen =
-            NoteGeometry::BringIntoView({r.x, r.y, r.width, r.height}, displays);
-        if (seen.x != r.x || seen.y != r.y)
-            tag->MoveTo(wxPoint(seen.x, seen.y));
-    }
+    // comes back into view (its stored place stays).
+    for (Tag* tag : made)
+        ShowWithin(tag, displays);
 
     // Visibility last, once every note is where it belongs, in the store's
     // order (each shown note comes on top of those before it).
@@ -213,7 +219,8 @@ void NoteBoard::TakeIn(const StoreSnapshot& store)
     std::unordered_map<std::string, Tag*> live;
     for (Tag* tag : slots)
         live.emplace(tag->GetUid(), tag);
-    const NoteGeometry::Rect desktop = Desktop(DisplayRects());
+    const std::vector<NoteGeometry::Rect> displays = DisplayRects();
+    const NoteGeometry::Rect desktop = Desktop(displays);
 
     // Made elsewhere, or changed there.
     std::vector<Tag*> made(n);
@@ -251,6 +258,9 @@ void NoteBoard::TakeIn(const StoreSnapshot& store)
     for (Tag* tag : std::vector<Tag*>(slots))
         if (!kept.count(tag) && !tag->IsClosing())
             tag->Destroy();
+    // Places another machine's screens allow, inside this one's.
+    for (Tag* tag : made)
+        ShowWithin(tag, displays);
     // Shown or hidden, each note at its place in the store.
     slots.clear();
     for (size_t i = 0; i < n; ++i) {

@@ -22,6 +22,7 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
     void MoveTo(const wxPoint& screenPos);
     void SetNoteSize(const wxSize& size);
     void SetScreenRect(const wxRect& screenRect);
+    // Shows a free note at `screenPos` (inside this machine's displays)
+    // while the store keeps the place it has now, until it is moved here.
+    void ShowInsteadAt(const wxPoint& screenPos);
     wxRect GetNoteScreenRect() const { return wxRect(GetScreenPosition(), GetSize()); }
 
     // Converts between screen coordinates and the client coordinates of any
@@ -282,6 +286,9 @@ private:
     TagHolder* _holder = nullptr;
     wxPoint _ownPlace;
     wxSize _bareSize = wxDefaultSize;
+    // The place the store keeps for a note shown elsewhere (outside this
+    // machine's displays, it shows inside them).
+    std::optional<wxPoint> _storedPlace;
 
     NoteLayout _layout;
     TitleStrip _strip;

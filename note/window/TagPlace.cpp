@@ -56,6 +56,7 @@ void Tag::_windowMade()
 
 void Tag::_attachToArea(TagClipPanel* area, const wxPoint& screenPos)
 {
+    _storedPlace.reset();
     TagHolder* oldHolder = _holder;
     const wxSize size = GetSize();
     if (HasWindow()) {
@@ -147,8 +148,16 @@ void Tag::MoveTo(const wxPoint& screenPos)
     SetScreenRect(wxRect(screenPos, GetSize()));
 }
 
+void Tag::ShowInsteadAt(const wxPoint& screenPos)
+{
+    const wxPoint stored = _storedPlace ? *_storedPlace : GetScreenPosition();
+    MoveTo(screenPos);
+    _storedPlace = stored;
+}
+
 void Tag::SetScreenRect(const wxRect& r)
 {
+    _storedPlace.reset();
     _changed();
     if (_holder) {
         _setClientPlace(r.GetSize());

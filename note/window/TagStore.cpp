@@ -20,8 +20,8 @@ NoteRecord Tag::StoreRecord() const
 {
     NoteRecord r;
     const wxRect rect = GetNoteScreenRect();
-    r.x = rect.x;
-    r.y = rect.y;
+    r.x = _storedPlace ? _storedPlace->x : rect.x;
+    r.y = _storedPlace ? _storedPlace->y : rect.y;
     r.w = rect.width;
     r.h = rect.height;
     r.clipHeight = GetClipHeight();
@@ -75,7 +75,9 @@ void Tag::TakeStored(const NoteRecord& r, const std::shared_ptr<const std::strin
     StayOnTop(r.stayOnTop);
     if (r.open != IsOpen())
         SetOpen(r.open);
-    if (GetNoteScreenRect() != wxRect(r.x, r.y, r.w, r.h))
+    // As the store keeps it (a note shown elsewhere keeps its stored place).
+    const NoteRecord now = StoreRecord();
+    if (now.x != r.x || now.y != r.y || now.w != r.w || now.h != r.h)
         SetScreenRect(wxRect(r.x, r.y, r.w, r.h));
     if (GetClipHeight() != r.clipHeight) {
         if (_layout.IsOpen())
