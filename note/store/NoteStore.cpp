@@ -386,6 +386,7 @@ LoadedStore NoteStore::Load()
         _base.texts.push_back(out.textBytes[k] ? out.textBytes[k]
                                                : std::make_shared<const std::string>(
                                                      StoreText::Encode(out.texts[k])));
+    _asRead = _base;
     return out;
 }
 
@@ -423,7 +424,12 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         const StoreFile::Identity identity = StoreFile::Identify(PathOf(name));
         now.emplace(name, identity);
         const auto known = _known.find(name);
-        changed |= known == _known.end() ? identity.exists : known->second.identity != identity;
+        // A file the program does not know counts where a note of the store
+        // would read it (one beyond the notes is no note's).
+        const int index = SettingsFormat::TextFileIndex(name);
+        const bool anyNotes = index < static_cast<int>(_asRead.notes.size());
+        changed |= known == _known.end() ? identity.exists && anyNotes
+                                         : known->second.identity != identity;
     }
     if (!changed)
         return std::nullopt;
@@ -453,7 +459,9 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
             break;
         case StoreFile::ReadResult::TooLarge:
         case StoreFile::ReadResult::Unreadable:
+            // No longer what the program knows: a save keeps it aside.
             found.push_back({StoreProblem::Kind::Unreadable, settingsName, {}, Reason(error)});
+            _known.erase(settingsName);
             break;
         }
         std::vector<int> textIndices;
@@ -462,9 +470,10 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
                 textIndices.push_back(index);
         theirs.notes = SettingsFormat::ReadNotes(
             _settings, SettingsFormat::CountNotes(_settings, textIndices));
+
     } else {
         // The settings as the program last read or wrote them.
-        theirs.notes = _base.notes;
+        theirs.notes = _asRead.notes;
     }
     for (size_t index = 0; index < theirs.notes.size(); ++index) {
         const std::string name = SettingsFormat::TextFileName(static_cast<int>(index));
@@ -475,8 +484,8 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         }
         // A file as the program left it holds the text it read or wrote
         // there, in the program's form.
-        if (IsKnown(name, there) && index < _base.texts.size() && _base.texts[index]) {
-            theirs.texts.push_back(_base.texts[index]);
+        if (IsKnown(name, there) && index < _asRead.texts.size() && _asRead.texts[index]) {
+            theirs.texts.push_back(_asRead.texts[index]);
             continue;
         }
         std::string bytes;
@@ -487,6 +496,7 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         if (result != StoreFile::ReadResult::Ok) {
             found.push_back({StoreProblem::Kind::Unreadable, name, {}, Reason(error)});
             theirs.texts.push_back(std::make_shared<const std::string>());
+            _known.erase(name);
             continue;
         }
         StoreText::Source source = StoreText::Source::Utf8;
@@ -497,10 +507,14 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
                                    : std::make_shared<const std::string>(StoreText::Encode(text)));
         _known[name] = Known{identity, std::move(read)};
     }
-    // A file that went is no longer the program's to keep.
+    // A file that went is no longer the program's to keep, nor one that
+    // changed and belongs to no note of the folder now.
     for (const auto& [name, identity] : now)
-        if (!identity.exists)
+        if (!identity.exists ||
+            (SettingsFormat::TextFileIndex(name) >= static_cast<int>(theirs.notes.size()) &&
+             !IsKnown(name, identity)))
             _known.erase(name);
+    _asRead = theirs;
     return theirs;
 }
 
@@ -642,6 +656,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
         _base.notes = snapshot.notes;
         _base.texts = snapshot.texts;
+        _asRead = _base;
         return true;
     }
 
@@ -728,5 +743,6 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
     _base.notes = snapshot.notes;
     _base.texts = snapshot.texts;
+    _asRead = _base;
     return true;
 }

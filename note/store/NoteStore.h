@@ -192,5 +192,8 @@ private:
     SettingsFile _settings;
     std::optional<Held> _held;
     StoreSnapshot _base;
+    // The notes and texts as the program last read them from the folder, or
+    // wrote them there: what a file that did not change since holds.
+    StoreSnapshot _asRead;
     bool _metChanges = false;
 };

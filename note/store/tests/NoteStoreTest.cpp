@@ -1181,3 +1181,25 @@ TEST(NoteStoreTest, ChangesFromOutsideAreReadAndTheProgramsOwnAreNot)
         EXPECT_EQ(ReadBytes(folder.File("Tag0.txt")), "written here again");
     }
 }
+
+// A file the program knew that changed and belongs to no note now (the
+// other machine has fewer notes and wrote something else there) is no
+// longer the program's: read once, it does not keep every save refusing.
+TEST(NoteStoreTest, AChangedFileBeyondTheNotesIsLeftAloneOnceRead)
+{
+    TempFolder folder;
+    NoteStore store(folder.Path());
+    StoreSnapshot s = NumberedStore(3);
+    ASSERT_TRUE(store.Save(s));
+    std::string settings = ReadBytes(folder.File("settings.txt"));
+    settings.replace(settings.find("TagCount=3"), 10, "TagCount=2");
+    WriteBytes(folder.File("settings.txt"), settings);
+    WriteBytes(folder.File("Tag2.txt"), "no note's any more");
+    const std::optional<StoreSnapshot> theirs = store.ReadChanges();
+    ASSERT_TRUE(theirs.has_value());
+    EXPECT_EQ(theirs->notes.size(), 2u);
+    EXPECT_FALSE(store.ReadChanges().has_value());
+    ASSERT_TRUE(store.Save(*theirs));
+    EXPECT_FALSE(store.MetChanges());
+    EXPECT_EQ(ReadBytes(folder.File("Tag2.txt")), "no note's any more");
+}
