@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,52 +195,50 @@ void Deliver(const std::string& name, const std::string& bytes)
     std::rename(temp.c_str(), (Folder() + "/" + name).c_str());
 }
 
-// What the GUI thread spends on taking in one note's text that another
-// machine changed: the merge, the note shown anew and the merged notes
-// handed to the saver. The saver's thread reads the folder first (the one
-// text, and the files' identities), outside the timing, as "read_ms".
-// A take-in of the files `names` as the folder's watch asks for it, with the
-// timing paused (in the caller) but for the GUI thread's part.
-void TakeIn(const std::vector<std::string>& names, benchmark::State& state,
-            std::chrono::duration<double, std::milli>* reading)
-{
-    const auto start = std::chrono::steady_clock::now();
-    StoreSaver::Get()->RequestTakeIn(&names);
-    StoreSaver::Get()->WaitUntilWritten();
-    *reading += std::chrono::steady_clock::now() - start;
-    state.ResumeTiming();
-    if (!StoreSaver::Get()->TakeInRead())
-        state.SkipWithError("nothing was taken in");
-    state.PauseTiming();
-    StoreSaver::Get()->WaitUntilWritten();
-    state.ResumeTiming();
-}
-
-void BM_TakeInOneText(benchmark::State& state)
+// What the GUI thread spends on taking in a change another machine made:
+// the merge, the notes shown anew and the merged notes handed to the saver.
+// Each round `deliver(round)` writes the change into the folder and answers
+// the files the folder's watch names. The saver's thread reads the folder
+// first (the changed files, and the files' identities), outside the timing,
+// as "read_ms".
+void RunTakeIns(benchmark::State& state,
+                const std::function<std::vector<std::string>(int round)>& deliver)
 {
     LoadHiddenStore(static_cast<int>(state.range(0)));
     std::chrono::duration<double, std::milli> reading{0};
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // The file named as the folder's watch names it.
-        const std::vector<std::string> names{"Tag" + std::to_string(round % 50) + ".txt"};
-        Deliver(names[0], "changed elsewhere " + std::to_string(round));
-        ++round;
-        TakeIn(names, state, &reading);
+        const std::vector<std::string> names = deliver(round++);
+        const auto start = std::chrono::steady_clock::now();
+        StoreSaver::Get()->RequestTakeIn(&names);
+        StoreSaver::Get()->WaitUntilWritten();
+        reading += std::chrono::steady_clock::now() - start;
+        state.ResumeTiming();
+        if (!StoreSaver::Get()->TakeInRead())
+            state.SkipWithError("nothing was taken in");
+        state.PauseTiming();
+        StoreSaver::Get()->WaitUntilWritten();
+        state.ResumeTiming();
     }
     state.counters["read_ms"] = reading.count() / static_cast<double>(state.iterations());
     StoreSaver::Stop();
 }
 
-// The same for a settings file another machine changed (one note moved).
+// One note's text changed elsewhere.
+void BM_TakeInOneText(benchmark::State& state)
+{
+    RunTakeIns(state, [](int round) {
+        const std::string name = "Tag" + std::to_string(round % 50) + ".txt";
+        Deliver(name, "changed elsewhere " + std::to_string(round));
+        return std::vector<std::string>{name};
+    });
+}
+
+// The settings file changed elsewhere (one note moved).
 void BM_TakeInSettings(benchmark::State& state)
 {
-    LoadHiddenStore(static_cast<int>(state.range(0)));
-    std::chrono::duration<double, std::milli> reading{0};
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    RunTakeIns(state, [](int round) {
         FILE* f = std::fopen((Folder() + "/settings.txt").c_str(), "rb");
         std::string settings;
         char buffer[65536];
@@ -248,12 +247,10 @@ void BM_TakeInSettings(benchmark::State& state)
         std::fclose(f);
         const std::string key = "Tag1.y=";
         const size_t at = settings.find(key) + key.size();
-        settings.replace(at, settings.find('\r', at) - at, std::to_string(100 + round++ % 300));
+        settings.replace(at, settings.find('\r', at) - at, std::to_string(100 + round % 300));
         Deliver("settings.txt", settings);
-        TakeIn({"settings.txt"}, state, &reading);
-    }
-    state.counters["read_ms"] = reading.count() / static_cast<double>(state.iterations());
-    StoreSaver::Stop();
+        return std::vector<std::string>{"settings.txt"};
+    });
 }
 
 BENCHMARK(BM_SaveAllChanged)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

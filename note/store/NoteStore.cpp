@@ -639,24 +639,9 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
             known.identity == StoreFile::Identify(PathOf(name)))
             removals.push_back(name);
     }
-    const auto forgetGoneTexts = [&] {
-        // Files beyond the notes that the program did not remove are no
-        // longer its own.
-        for (auto it = _known.begin(); it != _known.end();) {
-            if (SettingsFormat::TextFileIndex(it->first) >= static_cast<int>(snapshot.texts.size()))
-                it = _known.erase(it);
-            else
-                ++it;
-        }
-    };
     if (writes.empty() && removals.empty()) {
-        forgetGoneTexts();
         giveBack.active = false;
-        _settings = std::move(settings);
-        _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
-        _base.notes = snapshot.notes;
-        _base.texts = snapshot.texts;
-        _asRead = _base;
+        Saved(std::move(settings), snapshot);
         return true;
     }
 
@@ -735,14 +720,26 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     if (journaled)
         StoreFile::Remove(PathOf(kJournalName));
 
-    forgetGoneTexts();
     for (const Write& w : writes)
         Remember(w.name, w.bytes);
     giveBack.active = false;
+    Saved(std::move(settings), snapshot);
+    return true;
+}
+
+void NoteStore::Saved(SettingsFile settings, const StoreSnapshot& snapshot)
+{
+    // Files beyond the notes that the program did not remove are no longer
+    // its own.
+    for (auto it = _known.begin(); it != _known.end();) {
+        if (SettingsFormat::TextFileIndex(it->first) >= static_cast<int>(snapshot.texts.size()))
+            it = _known.erase(it);
+        else
+            ++it;
+    }
     _settings = std::move(settings);
     _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
     _base.notes = snapshot.notes;
     _base.texts = snapshot.texts;
     _asRead = _base;
-    return true;
 }

@@ -184,6 +184,8 @@ private:
     // settings file alone, when `settingsOnly`).
     bool ChangedElsewhere(bool settingsOnly) const;
     bool RollForward(const std::string& journal, std::vector<StoreProblem>* done);
+    // After a save that left the folder holding `snapshot` with `settings`.
+    void Saved(SettingsFile settings, const StoreSnapshot& snapshot);
 
     std::string _folder;
     int _lockFd = -1;
