@@ -312,7 +312,7 @@ TEST_F(StoreTest, HiddenNotesGetTheirWindowsWhenFirstShown)
 TEST_F(StoreTest, BadStoreGivesSafeNotes)
 {
     const std::string undecodable = "ok \xff\xfe\x80 bytes";
-    const std::string huge(10 * 1024 * 1024, 'a');
+    const std::string huge(NoteStore::kMaxTextBytes + 1024, 'a');
     WriteBytes("settings.txt", "TagCount=5\n"
                                // 0 and 1 name each other; 2 names itself
                                "Tag0.parent=1\nTag1.parent=0\nTag2.parent=2\n"

@@ -200,6 +200,35 @@ TEST_F(TextCtrl, LosingTheFocusEndsEditingKeepsTheTextAndReportsTheNoteOnce)
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_UPDATETEXT, tag), 1);
 }
 
+// The editor keeps a text within what the store reads back whole: typing
+// stops at the limit, and a paste that would pass it is refused whole, with
+// a notice.
+TEST_F(TextCtrl, TheEditorKeepsTheTextWithinWhatTheStoreReadsBackWhole)
+{
+    TagTextCtrl::SetLengthLimitForTesting(10);
+    Tag* elsewhere = ShownNote(wxPoint(900, 150));
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    tag->SetText("1234");
+    TagTextCtrl* editor = EnterEditing(tag);
+    editor->SetInsertionPointEnd();
+    wxUIActionSimulator().Text("abcdefgh");
+    EXPECT_TRUE(WaitFor([&] { return editor->GetValue() == "1234abcdef"; })) << editor->GetValue();
+    wxtest::PumpFor(200);
+    EXPECT_EQ(editor->GetValue(), "1234abcdef");
+    ASSERT_FALSE(recorder->Notices().empty());
+    EXPECT_EQ(recorder->Notices().back(), wxString::Format(Labels::kTextTooLong, "10"));
+
+    editor->Remove(0, 4);
+    editor->SetInsertionPoint(0);
+    editor->WriteText("12345");
+    EXPECT_EQ(editor->GetValue(), "abcdef") << "too long to paste";
+    editor->WriteText("1234");
+    EXPECT_EQ(editor->GetValue(), "1234abcdef") << "fits";
+    FocusElsewhere(tag, elsewhere);
+    EXPECT_EQ(tag->GetText(), "1234abcdef");
+    TagTextCtrl::SetLengthLimitForTesting(0);
+}
+
 TEST_F(TextCtrl, ANoteClosedWhileEditingIsNeverReportedOnceGone)
 {
     Tag* tag = ShownNote(wxPoint(200, 150));

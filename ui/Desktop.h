@@ -5,6 +5,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <functional>
+
 class wxMenu;
 class wxTextCtrl;
 class wxTopLevelWindow;
@@ -43,6 +45,10 @@ bool OpenUri(const wxString& uri, wxString* reason);
 // scrolling it there.
 int TextScroll(const wxTextCtrl* text);
 void SetTextScroll(wxTextCtrl* text, int scroll);
+// Keeps a multi-line text control's text within `maxChars` characters: an
+// insertion (typed, pasted, dropped) that would make it longer is refused
+// whole, and `refused` is called.
+void LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<void()> refused);
 
 // Hands what the program put on the clipboard to a clipboard manager, if
 // there is one, as GTK does when its last main loop ends.

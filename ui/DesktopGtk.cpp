@@ -115,6 +115,37 @@ void Desktop::SetTextScroll(wxTextCtrl* text, int scroll)
     gtk_adjustment_set_value(VerticalScroll(text), scroll);
 }
 
+namespace {
+struct TextLimit
+{
+    size_t maxChars;
+    std::function<void()> refused;
+};
+
+void OnInsertText(GtkTextBuffer* buffer, GtkTextIter*, gchar* text, gint length, gpointer data)
+{
+    auto* limit = static_cast<TextLimit*>(data);
+    const auto now = static_cast<size_t>(gtk_text_buffer_get_char_count(buffer));
+    const auto added = static_cast<size_t>(g_utf8_strlen(text, length));
+    if (now + added <= limit->maxChars)
+        return;
+    // Before the buffer's own handler, which inserts.
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    if (limit->refused)
+        limit->refused();
+}
+} // namespace
+
+void Desktop::LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<void()> refused)
+{
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(text->GetHandle()));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    g_signal_connect_data(
+        buffer, "insert-text", G_CALLBACK(OnInsertText),
+        new TextLimit{maxChars, std::move(refused)},
+        [](gpointer data, GClosure*) { delete static_cast<TextLimit*>(data); }, GConnectFlags(0));
+}
+
 void Desktop::StoreClipboard()
 {
     gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));

@@ -37,6 +37,9 @@ inline constexpr const wchar_t* kHelpMissing = L"ヘルプのページが見つ�
 // Filled with what is opened and the reason.
 inline constexpr const wchar_t* kCannotOpen =
     L"開けませんでした: %s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。";
+// Filled with the most characters a note holds.
+inline constexpr const wchar_t* kTextTooLong =
+    L"ぴとに入る文字数の上限（%s 文字）を超えるため、入れられませんでした。";
 // Followed by one line for each file concerned.
 inline constexpr const wchar_t* kStoreNotice =
     L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";

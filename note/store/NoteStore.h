@@ -79,8 +79,13 @@ struct LoadedStore
 class NoteStore
 {
 public:
-    // A text larger than this is cut short when loaded.
-    static constexpr size_t kMaxTextBytes = 1024 * 1024;
+    // A text larger than this is not one the program wrote (its editor keeps
+    // a text shorter, kMaxTextChars): it is cut short when loaded, and the
+    // whole file kept aside.
+    static constexpr size_t kMaxTextBytes = 16 * 1024 * 1024;
+    // As many characters as always fit in kMaxTextBytes (four bytes each at
+    // most, and a line break two).
+    static constexpr size_t kMaxTextChars = kMaxTextBytes / 4;
     // From this many texts on, two threads read and decode them.
     static constexpr size_t kTextsForTwoThreads = 256;
     // A settings file larger than this is not one the program wrote.

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "note/store/NoteStore.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
 #include "ui/Desktop.h"
@@ -19,6 +20,12 @@ std::function<void(const wxString&)>& UrlOpener()
 {
     static std::function<void(const wxString&)> opener;
     return opener;
+}
+
+size_t& LengthLimit()
+{
+    static size_t limit = NoteStore::kMaxTextChars;
+    return limit;
 }
 
 void OpenUrl(const wxString& url)
@@ -48,6 +55,10 @@ TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, in
       _tag(note)
 {
     ChangeValue(text);
+    // A text the store could not take whole is never typed.
+    Desktop::LimitTextLength(this, LengthLimit(), [] {
+        PostNotice(wxString::Format(Labels::kTextTooLong, wxString::Format("%zu", LengthLimit())));
+    });
     // GTK's own text cursor, not the toolkit's.
     SetCursor(wxNullCursor);
     DragAcceptFiles(true);
@@ -66,6 +77,11 @@ TagTextCtrl::~TagTextCtrl() = default;
 void TagTextCtrl::SetUrlOpenerForTesting(std::function<void(const wxString&)> opener)
 {
     UrlOpener() = std::move(opener);
+}
+
+void TagTextCtrl::SetLengthLimitForTesting(size_t maxChars)
+{
+    LengthLimit() = maxChars ? maxChars : NoteStore::kMaxTextChars;
 }
 
 int TagTextCtrl::GetScrollOffset() const

@@ -5,7 +5,7 @@
 // release of the right button on its text and it goes when it loses the
 // keyboard focus, leaving the text with the note. A double click on a web
 // address opens it in the browser, and files dropped on the control become
-// lines of text.
+// lines of text. It keeps the text within what the store reads back whole.
 #pragma once
 
 #include <wx/textctrl.h>
@@ -27,6 +27,9 @@ public:
     // Hands a double-clicked address to `opener` instead of the browser; an
     // empty function brings the browser back. Lets tests click on addresses.
     static void SetUrlOpenerForTesting(std::function<void(const wxString&)> opener);
+    // Keeps the text of editors made from now on within `maxChars`
+    // characters instead of the store's limit; 0 brings that back.
+    static void SetLengthLimitForTesting(size_t maxChars);
 
 private:
     void OnKillFocus(wxFocusEvent& event);

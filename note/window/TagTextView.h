@@ -1,7 +1,8 @@
 // A note's text as the note draws it outside editing: laid out with Pango as
 // the note's text control lays it out (wrapped at words, else at characters,
 // in the control's font and colours, web addresses as links), scrolled by
-// the wheel, with a thin scroll bar when it is longer than the note.
+// the wheel, with a thin scroll bar when it is longer than the note. A long
+// text is laid out piece by piece (TextPieces), only where it shows.
 //
 // Not a window: the note gives it the rectangle the text fills and its own
 // window for the font and the paint.
@@ -9,6 +10,11 @@
 
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+
+#include <utility>
+#include <vector>
+
+#include "note/model/TextPieces.h"
 
 class wxDC;
 class wxWindow;
@@ -32,7 +38,8 @@ public:
     bool ScrollBy(wxWindow* win, const wxRect& area, int dy);
     int GetScroll() const { return _scroll; }
     void SetScroll(int scroll) { _scroll = scroll; }
-    // The height of the whole text laid out across `area`.
+    // The height of the whole text laid out across `area` (of the pieces
+    // not laid out yet, as estimated).
     int ContentHeight(wxWindow* win, const wxRect& area);
     // The character position nearest to the point `at` of `area`.
     long PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at);
@@ -42,10 +49,14 @@ public:
     void Forget();
 
 private:
-    PangoLayout* _layoutFor(wxWindow* win, int width);
+    // The piece `i` laid out at the width of `area` (its height measured).
+    PangoLayout* _layoutOf(wxWindow* win, size_t i);
+    void _setMetrics(wxWindow* win, const wxRect& area);
 
     wxString _text;
-    PangoLayout* _layout = nullptr;
+    TextPieces _pieces;
+    // The pieces laid out at the last paint, by index.
+    std::vector<std::pair<size_t, PangoLayout*>> _laidOut;
     int _width = -1;
     int _scroll = 0;
 };

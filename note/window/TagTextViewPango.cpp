@@ -29,57 +29,70 @@ TagTextView::~TagTextView()
 
 void TagTextView::Forget()
 {
-    if (_layout)
-        g_object_unref(_layout);
-    _layout = nullptr;
-    _width = -1;
+    for (auto& [index, layout] : _laidOut)
+        g_object_unref(layout);
+    _laidOut.clear();
 }
 
 void TagTextView::SetText(const wxString& text)
 {
     _text = text;
     Forget();
+    _pieces.SetText(text);
 }
 
-PangoLayout* TagTextView::_layoutFor(wxWindow* win, int width)
+void TagTextView::_setMetrics(wxWindow* win, const wxRect& area)
 {
-    if (_layout && _width == width)
-        return _layout;
-    if (!_layout) {
-        _layout = pango_layout_new(gtk_widget_get_pango_context(win->GetHandle()));
-        const wxScopedCharBuffer utf8 = _text.utf8_str();
-        pango_layout_set_text(_layout, utf8.data(), static_cast<int>(utf8.length()));
-        // Addresses as the text control shows them: blue and underlined.
-        PangoAttrList* attrs = pango_attr_list_new();
-        for (const TextLinks::Range& link : TextLinks::Find(_text)) {
-            const auto start = static_cast<guint>(
-                g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.start)) -
-                utf8.data());
-            const auto end = static_cast<guint>(
-                g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.end)) - utf8.data());
-            PangoAttribute* colour = pango_attr_foreground_new(0, 0, 0xffff);
-            colour->start_index = start;
-            colour->end_index = end;
-            pango_attr_list_insert(attrs, colour);
-            PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-            line->start_index = start;
-            line->end_index = end;
-            pango_attr_list_insert(attrs, line);
-        }
-        pango_layout_set_attributes(_layout, attrs);
-        pango_attr_list_unref(attrs);
-        pango_layout_set_wrap(_layout, PANGO_WRAP_WORD_CHAR);
+    if (area.width != _width)
+        Forget();
+    _width = area.width;
+    _pieces.SetMetrics(area.width, LineHeight(win));
+}
+
+PangoLayout* TagTextView::_layoutOf(wxWindow* win, size_t i)
+{
+    for (const auto& [index, layout] : _laidOut)
+        if (index == i)
+            return layout;
+    const TextPieces::Piece& piece = _pieces[i];
+    const wxString text = _text.Mid(piece.start, piece.length);
+    PangoLayout* layout = pango_layout_new(gtk_widget_get_pango_context(win->GetHandle()));
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
+    // Addresses as the text control shows them: blue and underlined.
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const TextLinks::Range& link : TextLinks::Find(text)) {
+        const auto start = static_cast<guint>(
+            g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.start)) - utf8.data());
+        const auto end = static_cast<guint>(
+            g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.end)) - utf8.data());
+        PangoAttribute* colour = pango_attr_foreground_new(0, 0, 0xffff);
+        colour->start_index = start;
+        colour->end_index = end;
+        pango_attr_list_insert(attrs, colour);
+        PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        line->start_index = start;
+        line->end_index = end;
+        pango_attr_list_insert(attrs, line);
     }
-    pango_layout_set_width(_layout, std::max(1, width) * PANGO_SCALE);
-    _width = width;
-    return _layout;
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_width(layout, std::max(1, _width) * PANGO_SCALE);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    _pieces.Measure(i, h);
+    _laidOut.emplace_back(i, layout);
+    return layout;
 }
 
 int TagTextView::ContentHeight(wxWindow* win, const wxRect& area)
 {
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(_layoutFor(win, area.width), &w, &h);
-    return h;
+    _setMetrics(win, area);
+    // A text that fits in one piece is measured, not estimated.
+    if (_pieces.Count() == 1)
+        _layoutOf(win, 0);
+    return _pieces.Total();
 }
 
 int TagTextView::LineHeight(const wxWindow* win)
@@ -99,13 +112,17 @@ bool TagTextView::ScrollBy(wxWindow* win, const wxRect& area, int dy)
 
 long TagTextView::PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at)
 {
-    PangoLayout* layout = _layoutFor(win, area.width);
+    _setMetrics(win, area);
     const wxPoint p = at - area.GetTopLeft() + wxPoint(0, _scroll);
+    int top = 0;
+    const size_t i = _pieces.At(p.y, &top);
+    PangoLayout* layout = _layoutOf(win, i);
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout, p.x * PANGO_SCALE, p.y * PANGO_SCALE, &index, &trailing);
+    pango_layout_xy_to_index(layout, p.x * PANGO_SCALE, (p.y - top) * PANGO_SCALE, &index,
+                             &trailing);
     const char* text = pango_layout_get_text(layout);
     const char* end = g_utf8_offset_to_pointer(text + index, trailing);
-    return g_utf8_pointer_to_offset(text, end);
+    return static_cast<long>(_pieces[i].start) + g_utf8_pointer_to_offset(text, end);
 }
 
 void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
@@ -122,23 +139,39 @@ void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
     if (!cr)
         return;
     // Kept within the text when the note has shrunk since it scrolled.
-    const int content = ContentHeight(win, area);
-    _scroll = std::clamp(_scroll, 0, std::max(0, content - area.height));
-    PangoLayout* layout = _layoutFor(win, area.width);
+    _scroll = std::clamp(_scroll, 0, std::max(0, ContentHeight(win, area) - area.height));
 
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.width, area.height);
     cairo_clip(cr);
     SetSource(cr, ink);
-    cairo_move_to(cr, area.x, area.y - _scroll);
-    pango_cairo_show_layout(cr, layout);
+    // The pieces that show, laid out; those laid out before that no longer
+    // show are dropped.
+    int top = 0;
+    std::vector<std::pair<size_t, PangoLayout*>> shown;
+    for (size_t i = _pieces.At(_scroll, &top); i < _pieces.Count() && top < _scroll + area.height;
+         ++i) {
+        PangoLayout* layout = _layoutOf(win, i);
+        cairo_move_to(cr, area.x, area.y + top - _scroll);
+        pango_cairo_show_layout(cr, layout);
+        top += _pieces.HeightOf(i);
+        shown.emplace_back(i, layout);
+    }
+    for (auto& [index, layout] : _laidOut)
+        if (std::none_of(shown.begin(), shown.end(),
+                         [&](const auto& s) { return s.second == layout; }))
+            g_object_unref(layout);
+    _laidOut = std::move(shown);
+
+    const int content = _pieces.Total();
     if (content > area.height) {
         // A thin bar along the right edge: where the view lies in the text.
         const double thumb = std::max(8.0, double(area.height) * area.height / content);
-        const double top =
-            area.y + (area.height - thumb) * _scroll / std::max(1, content - area.height);
+        const double barTop = area.y + (area.height - thumb) *
+                                           std::min(_scroll, content - area.height) /
+                                           std::max(1, content - area.height);
         SetSource(cr, ink, 0.4);
-        cairo_rectangle(cr, area.GetRight() + 1 - kBarWidth - kBarGap, top, kBarWidth, thumb);
+        cairo_rectangle(cr, area.GetRight() + 1 - kBarWidth - kBarGap, barTop, kBarWidth, thumb);
         cairo_fill(cr);
     }
     cairo_restore(cr);

@@ -963,6 +963,23 @@ TEST(NoteStoreTest, TextsOfNotesDeletedInThisRunGoButOlderFilesStay)
     EXPECT_EQ(ReadBytes(folder.File("Tag9.txt")), "stale from before the start");
 }
 
+// The longest text the editor lets a note have, in the characters that take
+// the most bytes, is saved and loaded back whole.
+TEST(NoteStoreTest, TheLongestTextANoteCanHaveComesBackWhole)
+{
+    TempFolder folder;
+    const wxString text(wxUniChar(0x1F5D2), NoteStore::kMaxTextChars);
+    StoreSnapshot s = NumberedStore(1);
+    s.texts[0] = std::make_shared<const std::string>(StoreText::Encode(text));
+    ASSERT_EQ(s.texts[0]->size(), NoteStore::kMaxTextBytes);
+    ASSERT_TRUE(NoteStore(folder.Path()).Save(s));
+    NoteStore store(folder.Path());
+    const LoadedStore loaded = store.Load();
+    EXPECT_TRUE(loaded.problems.empty());
+    ASSERT_EQ(loaded.texts.size(), 1u);
+    EXPECT_TRUE(loaded.texts[0] == text);
+}
+
 TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
 {
     TempFolder folder;
@@ -973,7 +990,7 @@ TEST(NoteStoreTest, HostileTextsAreShownSafelyAndKept)
     // a note gets its beginning, and the whole file is kept without a copy.
     {
         std::string lines = "K1\r\n";
-        while (lines.size() < 2 * NoteStore::kMaxTextBytes)
+        while (lines.size() < NoteStore::kMaxTextBytes + 65536)
             lines += "a line of a long note\r\n";
         WriteBytes(folder.File("Tag1.txt"), lines);
         ASSERT_EQ(truncate(folder.File("Tag1.txt").c_str(), 2LL * 1024 * 1024 * 1024), 0);
