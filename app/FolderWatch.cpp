@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "note/store/SettingsFormat.h"
+#include "note/store/SyncConflicts.h"
 
 namespace {
 void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self)
@@ -52,7 +53,8 @@ FolderWatch::~FolderWatch()
 
 bool FolderWatch::Heeds(const std::string& name)
 {
-    return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0;
+    return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0 ||
+           !SyncConflicts::OriginalOf(name).empty();
 }
 
 void FolderWatch::Changed(const std::string& name, const std::string& other)

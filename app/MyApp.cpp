@@ -138,6 +138,9 @@ bool MyApp::OnInit()
         }
         palette->ShowNotice(wxString(Labels::kRescuedNotice) + folders);
     }
+    // Conflict copies that a sync tool left while the program was not
+    // running become notes.
+    StoreSaver::Get()->TakeInConflictCopies();
     // The first save of a session compares every file with the notes and
     // brings those not in the program's form to it (another program's, an
     // older version's). Done at once, off the GUI thread while the notes

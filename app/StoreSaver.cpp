@@ -14,6 +14,7 @@
 #include "note/store/StoreFile.h"
 #include "note/store/StoreMerge.h"
 #include "note/store/StoreText.h"
+#include "note/store/SyncConflicts.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
@@ -361,6 +362,9 @@ void StoreSaver::RequestTakeIn(const std::vector<std::string>* names)
     // (a merge needs the whole text of both sides).
     _takeInWaits = std::any_of(NoteBoard::Notes().begin(), NoteBoard::Notes().end(),
                                [](const Tag* tag) { return tag->IsEditing(); });
+    if (names)
+        for (const std::string& name : *names)
+            _copiesWaiting |= !SyncConflicts::OriginalOf(name).empty();
     if (_takeInWaits)
         return;
     {
@@ -404,15 +408,23 @@ bool StoreSaver::TakeInRead()
     _wake.notify_all();
     if (!read)
         return false;
-    if (!read->theirs) {
+    const bool taken = TakeIn(*read);
+    if (_copiesWaiting && !_takingIn)
+        TakeInConflictCopies();
+    return taken;
+}
+
+bool StoreSaver::TakeIn(const Read& read)
+{
+    if (!read.theirs) {
         if (_unsaved)
             SaveNow();
         return false;
     }
     const MergeOutcome merged =
-        StoreMerge::Merge(StoreMerge::FromSnapshot(read->base),
+        StoreMerge::Merge(StoreMerge::FromSnapshot(read.base),
                           StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
-                          StoreMerge::FromSnapshot(*read->theirs));
+                          StoreMerge::FromSnapshot(*read.theirs));
     NoteBoard::TakeIn(StoreMerge::ToSnapshot(merged.notes));
     std::vector<std::string> split;
     for (const auto& [uid, beside] : merged.splits) {
@@ -440,6 +452,76 @@ void StoreSaver::MergeUnread(StoreSnapshot* snapshot)
     merged.hasPalette = snapshot->hasPalette;
     merged.palette = snapshot->palette;
     *snapshot = std::move(merged);
+}
+
+std::vector<wxString> StoreSaver::TakeInConflictCopies()
+{
+    _copiesWaiting = false;
+    WaitUntilWritten();
+    const StoreSnapshot mine = NoteBoard::TakeSnapshot(true);
+    StoreSnapshot with = mine;
+    // The copies read, to go once their texts are saved.
+    std::vector<std::pair<std::string, StoreFile::Identity>> read;
+    std::vector<wxString> made;
+    for (const std::string& name : StoreFile::Names(_store->Folder())) {
+        const int index = SettingsFormat::TextFileIndex(SyncConflicts::OriginalOf(name));
+        if (index < 0)
+            continue;
+        const std::string path = _store->Folder() + "/" + name;
+        std::string bytes;
+        StoreFile::Identity identity;
+        // A copy that cannot be read whole stays where it is, for the user.
+        if (StoreFile::Read(path, &bytes, NoteStore::kMaxTextBytes, nullptr, &identity) !=
+                StoreFile::ReadResult::Ok ||
+            identity.symlink)
+            continue;
+        read.emplace_back(path, identity);
+        StoreText::Source source = StoreText::Source::Utf8;
+        const wxString text = StoreText::Decode(bytes, &source, false);
+        auto encoded = std::make_shared<const std::string>(StoreText::Encode(text));
+        const std::string uid = SyncConflicts::UidOf(name, bytes);
+        const bool held = std::any_of(with.texts.begin(), with.texts.end(),
+                                      [&](const auto& t) { return t && *t == *encoded; }) ||
+                          std::any_of(with.notes.begin(), with.notes.end(),
+                                      [&](const NoteRecord& r) { return r.uid == uid; });
+        if (held)
+            continue;
+        // Free and shown, a step below and to the right of the note whose
+        // text it copies.
+        NoteRecord r;
+        if (static_cast<size_t>(index) < mine.notes.size()) {
+            r = mine.notes[index];
+            r.x += SettingsFormat::kRecoveredStep;
+            r.y += SettingsFormat::kRecoveredStep;
+        }
+        r.parent = -1;
+        r.show = true;
+        r.uid = uid;
+        with.notes.push_back(r);
+        with.texts.push_back(std::move(encoded));
+        made.push_back(text.BeforeFirst('\n'));
+    }
+    if (read.empty())
+        return made;
+    if (!made.empty()) {
+        const MergeOutcome merged =
+            StoreMerge::Merge(StoreMerge::FromSnapshot(mine), StoreMerge::FromSnapshot(mine),
+                              StoreMerge::FromSnapshot(with));
+        NoteBoard::TakeIn(StoreMerge::ToSnapshot(merged.notes));
+        SaveNow();
+        wxString lines;
+        for (const wxString& line : made)
+            lines += "\n" + line;
+        PostNotice(wxString(Labels::kCopiesNotice) + lines);
+    }
+    // Once their texts are on disk as notes; a copy that changed since it
+    // was read is read again next time.
+    if (!WaitUntilWritten())
+        return made;
+    for (const auto& [path, identity] : read)
+        if (StoreFile::Identify(path) == identity)
+            StoreFile::Remove(path);
+    return made;
 }
 
 std::vector<std::string> StoreSaver::RescuePlaces()

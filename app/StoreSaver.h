@@ -70,6 +70,13 @@ public:
     // come back as changes from elsewhere would, are saved, and the rescue
     // folder goes. Answers the folders taken back.
     std::vector<std::string> TakeInRescues(const std::vector<std::string>& places);
+    // Takes in the conflict copies of texts that a sync tool left in the
+    // notes folder (SyncConflicts): each becomes a note beside the note of
+    // the text it copies, unless a note holds exactly its text already, and
+    // goes once the notes are saved. Says so in a notice; answers the first
+    // lines of the notes made. At the start, and whenever the folder's watch
+    // sees a copy arrive.
+    std::vector<wxString> TakeInConflictCopies();
 
     // Takes a snapshot of the store at once and hands it to the writing
     // thread. A snapshot that waits for the thread is replaced by a newer one.
@@ -111,6 +118,10 @@ private:
     bool StopWriter(int waitMs);
     bool WriteLast(bool fresh, std::string* failure);
 
+    struct Read;
+    // Merges what was read with the notes here and shows it.
+    bool TakeIn(const Read& read);
+
     void WriterLoop();
     // The store written at the end merged with what was read and not yet
     // taken in.
@@ -150,4 +161,6 @@ private:
     };
     std::optional<Read> _read;
     bool _takingIn = false;
+    // The folder's watch saw a conflict copy arrive.
+    bool _copiesWaiting = false;
 };

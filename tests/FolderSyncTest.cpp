@@ -278,3 +278,71 @@ TEST_F(FolderSync, APlaceBeyondThisMachinesScreensShowsInsideAndStays)
     ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
     EXPECT_NE(ReadBytes("settings.txt").find("Tag2.x=9000\r\n"), std::string::npos);
 }
+
+// A sync tool that met a text changed on two machines keeps one version as
+// a conflict copy: the copy becomes a note beside the note of its text, and
+// goes once that note is saved. A copy of a text that a note holds already
+// only goes.
+TEST_F(FolderSync, AConflictCopyOfATextBecomesANoteBesideItsNoteAndGoes)
+{
+    const struct
+    {
+        const char* tool;
+        std::string name;
+        std::string text;
+    } cases[] = {
+        {"Syncthing", "Tag1.sync-conflict-20261217-120000-ABCDEFG.txt", "from the laptop"},
+        {"Nextcloud", "Tag1 (conflicted copy 2026-12-17 120000).txt", "from the desktop"},
+        {"Dropbox", "Tag1 (Alice's conflicted copy 2026-12-17).txt", "from the phone"},
+        {"a text held already", "Tag2.sync-conflict-20261217-130000-ABCDEFG.txt", "note 2"},
+    };
+    const wxPoint beside = notes[1]->GetScreenPosition() +
+                           wxPoint(SettingsFormat::kRecoveredStep, SettingsFormat::kRecoveredStep);
+    size_t count = NoteBoard::Notes().GetCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const size_t notices = recorder->Notices().size();
+        const bool held = c.text == "note 2";
+        Deliver(c.name, c.text);
+        ASSERT_TRUE(WaitFor([&] { return !wxFileExists(c.name); })) << "the copy goes";
+        ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+        Pump();
+        count += held ? 0 : 1;
+        ASSERT_EQ(NoteBoard::Notes().GetCount(), count);
+        if (held) {
+            EXPECT_EQ(recorder->Notices().size(), notices);
+            continue;
+        }
+        Tag* made = wxtest::NoteAt(static_cast<int>(count) - 1);
+        EXPECT_EQ(made->GetText(), c.text);
+        EXPECT_TRUE(made->IsFree());
+        EXPECT_TRUE(made->IsShown());
+        EXPECT_EQ(made->GetScreenPosition(), beside);
+        EXPECT_EQ(ReadBytes(SettingsFormat::TextFileName(static_cast<int>(count) - 1)), c.text);
+        ASSERT_EQ(recorder->Notices().size(), notices + 1);
+        EXPECT_EQ(recorder->Notices().back(), wxString(Labels::kCopiesNotice) + "\n" + c.text);
+    }
+    EXPECT_EQ(notes[1]->GetText(), "note 1") << "the note the copies were of stays as it was";
+}
+
+// Copies left while the program did not run are taken in at the start, and
+// one whose note is made already (on another machine that took it in
+// first) gives no second note.
+TEST_F(FolderSync, ConflictCopiesLeftBeforeTheStartAreTakenInOnce)
+{
+    const std::string name = "Tag0.sync-conflict-20261217-120000-ABCDEFG.txt";
+    wxtest::WriteBytes(name, "kept by the sync tool");
+    const std::vector<wxString> made = StoreSaver::Get()->TakeInConflictCopies();
+    EXPECT_EQ(made, std::vector<wxString>{"kept by the sync tool"});
+    EXPECT_FALSE(wxFileExists(name));
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 4u);
+    const std::string uid = wxtest::NoteAt(3)->GetUid();
+
+    // The other machine's program made the same note of the same copy.
+    wxtest::WriteBytes(name, "kept by the sync tool");
+    wxtest::NoteAt(3)->SetText("and changed since");
+    EXPECT_TRUE(StoreSaver::Get()->TakeInConflictCopies().empty());
+    EXPECT_FALSE(wxFileExists(name));
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 4u);
+    EXPECT_EQ(wxtest::NoteAt(3)->GetUid(), uid);
+}

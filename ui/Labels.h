@@ -43,6 +43,9 @@ inline constexpr const wchar_t* kTextTooLong =
 // Followed by one line for each file concerned.
 inline constexpr const wchar_t* kStoreNotice =
     L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";
+// Followed by the first line of each note made.
+inline constexpr const wchar_t* kCopiesNotice =
+    L"同期ツールが残した競合コピーを、ぴととして取り込みました:";
 // Followed by the first line of each note concerned.
 inline constexpr const wchar_t* kSplitNotice =
     L"同じぴとがほかの場所でも書き換えられていました。両方の文字を残し、ぴとを並べて置きました:";
