@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "note/store/StoreText.h"
+#include "note/store/Trash.h"
 
 const char* const NoteStore::kJournalName = ".mokurenp-commit";
 const char* const NoteStore::kTempPrefix = ".mokurenp-tmp-";
@@ -205,6 +206,15 @@ bool NoteStore::HoldsNotes(const StoreSnapshot& snapshot) const
     return true;
 }
 
+bool NoteStore::HoldsTrash(const StoreSnapshot& snapshot) const
+{
+    if (!snapshot.trash)
+        return true;
+    const auto found = _known.find(Trash::kFileName);
+    return found != _known.end() && found->second.bytes &&
+           (found->second.bytes == snapshot.trash || *found->second.bytes == *snapshot.trash);
+}
+
 bool NoteStore::IsKnown(const std::string& name, const StoreFile::Identity& now) const
 {
     const auto found = _known.find(name);
@@ -386,6 +396,24 @@ LoadedStore NoteStore::Load()
         _base.texts.push_back(out.textBytes[k] ? out.textBytes[k]
                                                : std::make_shared<const std::string>(
                                                      StoreText::Encode(out.texts[k])));
+    // The trash: read whole, or left alone (kept aside before a save
+    // writes it) when it cannot be.
+    std::string trash;
+    const std::string trashPath = PathOf(Trash::kFileName);
+    switch (StoreFile::Read(trashPath, &trash, kMaxSettingsBytes, &error)) {
+    case StoreFile::ReadResult::Ok:
+        out.trash = std::make_shared<const std::string>(std::move(trash));
+        Remember(Trash::kFileName, out.trash);
+        break;
+    case StoreFile::ReadResult::Missing:
+        break;
+    case StoreFile::ReadResult::TooLarge:
+    case StoreFile::ReadResult::Unreadable:
+        out.problems.push_back(
+            {StoreProblem::Kind::Unreadable, Trash::kFileName, {}, Reason(error)});
+        break;
+    }
+    _base.trash = out.trash;
     _asRead = _base;
     return out;
 }
@@ -402,7 +430,8 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
     // every one the program knows) against what the program knows of them.
     const std::string settingsName = SettingsFormat::kSettingsName;
     const auto isStoreName = [&](const std::string& name) {
-        return name == settingsName || SettingsFormat::TextFileIndex(name) >= 0;
+        return name == settingsName || name == Trash::kFileName ||
+               SettingsFormat::TextFileIndex(name) >= 0;
     };
     std::vector<std::string> look;
     if (names) {
@@ -507,6 +536,27 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
                                    : std::make_shared<const std::string>(StoreText::Encode(text)));
         _known[name] = Known{identity, std::move(read)};
     }
+    theirs.trash = _asRead.trash;
+    if (!IsKnown(Trash::kFileName, identityOf(Trash::kFileName))) {
+        std::string bytes;
+        int error = 0;
+        StoreFile::Identity identity;
+        switch (StoreFile::Read(PathOf(Trash::kFileName), &bytes, kMaxSettingsBytes, &error,
+                                &identity)) {
+        case StoreFile::ReadResult::Ok:
+            theirs.trash = std::make_shared<const std::string>(std::move(bytes));
+            _known[Trash::kFileName] = Known{identity, theirs.trash};
+            break;
+        case StoreFile::ReadResult::Missing:
+            theirs.trash = nullptr;
+            break;
+        case StoreFile::ReadResult::TooLarge:
+        case StoreFile::ReadResult::Unreadable:
+            found.push_back({StoreProblem::Kind::Unreadable, Trash::kFileName, {}, Reason(error)});
+            _known.erase(Trash::kFileName);
+            break;
+        }
+    }
     // A file that went is no longer the program's to keep, nor one that
     // changed and belongs to no note of the folder now.
     for (const auto& [name, identity] : now)
@@ -539,7 +589,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     if (StoreFile::Read(PathOf(kJournalName), &journal, 1 << 23) != StoreFile::ReadResult::Missing)
         RollForward(journal, nullptr);
     else
-        notesHeld = HoldsNotes(snapshot);
+        notesHeld = HoldsNotes(snapshot) && HoldsTrash(snapshot);
     // No note changed since the last save: nothing to write, or only the
     // palette's entries (at the end of a session with thousands of notes,
     // building their entries alone would take a good part of a second).
@@ -603,6 +653,8 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     for (size_t i = 0; i < snapshot.texts.size() && !notesHeld; ++i)
         targets.emplace_back(SettingsFormat::TextFileName(static_cast<int>(i)), snapshot.texts[i]);
     targets.emplace_back(settingsName, std::make_shared<const std::string>(settings.Bytes()));
+    if (snapshot.trash && !notesHeld)
+        targets.emplace_back(Trash::kFileName, snapshot.trash);
 
     struct Write
     {
@@ -741,5 +793,7 @@ void NoteStore::Saved(SettingsFile settings, const StoreSnapshot& snapshot)
     _held = Held{snapshot.hasPalette, snapshot.palette, snapshot.notes};
     _base.notes = snapshot.notes;
     _base.texts = snapshot.texts;
+    if (snapshot.trash)
+        _base.trash = snapshot.trash;
     _asRead = _base;
 }

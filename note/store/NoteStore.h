@@ -73,6 +73,8 @@ struct LoadedStore
     // The bytes of each text file where they are what the program writes
     // for its text (null elsewhere): the first save need not encode them.
     std::vector<std::shared_ptr<const std::string>> textBytes;
+    // The trash's file, or null when there is none that could be read.
+    std::shared_ptr<const std::string> trash;
     std::vector<StoreProblem> problems;
 };
 
@@ -183,6 +185,8 @@ private:
     std::string PathOf(const std::string& name) const;
     // Whether the folder holds every note and text of `snapshot`.
     bool HoldsNotes(const StoreSnapshot& snapshot) const;
+    // Whether the folder holds the trash of `snapshot` (or it has none).
+    bool HoldsTrash(const StoreSnapshot& snapshot) const;
     void Remember(const std::string& name, std::shared_ptr<const std::string> bytes);
     bool IsKnown(const std::string& name, const StoreFile::Identity& now) const;
     // Whether a file the program read or wrote changed since (of the

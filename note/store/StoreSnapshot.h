@@ -19,6 +19,9 @@ struct StoreSnapshot
     // Each note's text file as bytes, index by index; shared with the notes,
     // which keep the bytes of an unchanged text from one save to the next.
     std::vector<std::shared_ptr<const std::string>> texts;
+    // The trash's file (Trash), or null where the snapshot has nothing to
+    // say of it (it is then left as it is).
+    std::shared_ptr<const std::string> trash;
 };
 
 // What the store asks of a note window and gives back to it, and nothing

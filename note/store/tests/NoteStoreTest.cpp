@@ -1220,3 +1220,60 @@ TEST(NoteStoreTest, AChangedFileBeyondTheNotesIsLeftAloneOnceRead)
     EXPECT_FALSE(store.MetChanges());
     EXPECT_EQ(ReadBytes(folder.File("Tag2.txt")), "no note's any more");
 }
+
+// The trash is a file of the store like the others: saved with the notes
+// (all at once), written only when it changed, loaded back, and read again
+// when it changed elsewhere.
+TEST(NoteStoreTest, TheTrashIsSavedLoadedAndReadLikeTheOtherFiles)
+{
+    TempFolder folder;
+    StoreSnapshot s = NumberedStore(2);
+    s.trash = std::make_shared<const std::string>("TagCount=1\r\nTag0.uid=" + std::string(32, 'a') +
+                                                  "\r\n");
+    NoteStore store(folder.Path());
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(ReadBytes(folder.File("trash.txt")), *s.trash);
+
+    // Unchanged: nothing is written; the trash alone changed: it alone is.
+    const auto identities = [&] {
+        std::vector<StoreFile::Identity> all;
+        for (const std::string& name : FilesIn(folder.Path()))
+            all.push_back(StoreFile::Identify(folder.File(name)));
+        return all;
+    };
+    const std::vector<StoreFile::Identity> before = identities();
+    ASSERT_TRUE(store.Save(s));
+    EXPECT_EQ(identities(), before);
+    s.trash = std::make_shared<const std::string>(*s.trash + "Tag0.text=gone\r\n");
+    ASSERT_TRUE(store.Save(s));
+    const std::vector<StoreFile::Identity> after = identities();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i] == before[i], FilesIn(folder.Path())[i] != "trash.txt")
+            << FilesIn(folder.Path())[i];
+    // Without a trash to say, the snapshot leaves the file as it is.
+    StoreSnapshot without = s;
+    without.trash = nullptr;
+    without.texts[0] = std::make_shared<const std::string>("K0 changed");
+    ASSERT_TRUE(store.Save(without));
+    EXPECT_EQ(ReadBytes(folder.File("trash.txt")), *s.trash);
+
+    NoteStore again(folder.Path());
+    const LoadedStore loaded = again.Load();
+    ASSERT_TRUE(loaded.trash);
+    EXPECT_EQ(*loaded.trash, *s.trash);
+    EXPECT_FALSE(again.ReadChanges());
+    const std::string there = *s.trash + "Tag0.deleted=5\r\n";
+    WriteBytes(folder.File(".syncthing.trash.txt.tmp"), there);
+    ASSERT_EQ(std::rename(folder.File(".syncthing.trash.txt.tmp").c_str(),
+                          folder.File("trash.txt").c_str()),
+              0);
+    const std::optional<StoreSnapshot> read = again.ReadChanges();
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->trash);
+    EXPECT_EQ(*read->trash, there);
+    // Read, it may be written over.
+    StoreSnapshot merged = *read;
+    merged.trash = std::make_shared<const std::string>(there + "Tag0.holder=\r\n");
+    EXPECT_TRUE(again.Save(merged));
+}
