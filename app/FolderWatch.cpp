@@ -4,6 +4,7 @@
 
 #include "note/store/SettingsFormat.h"
 #include "note/store/SyncConflicts.h"
+#include "note/store/Trash.h"
 
 namespace {
 void OnChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self)
@@ -53,8 +54,8 @@ FolderWatch::~FolderWatch()
 
 bool FolderWatch::Heeds(const std::string& name)
 {
-    return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0 ||
-           !SyncConflicts::OriginalOf(name).empty();
+    return name == SettingsFormat::kSettingsName || name == Trash::kFileName ||
+           SettingsFormat::TextFileIndex(name) >= 0 || !SyncConflicts::OriginalOf(name).empty();
 }
 
 void FolderWatch::Changed(const std::string& name, const std::string& other)

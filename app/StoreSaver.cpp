@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 #include "app/FolderWatch.h"
 #include "note/store/StoreFile.h"
 #include "note/store/StoreMerge.h"
 #include "note/store/StoreText.h"
 #include "note/store/SyncConflicts.h"
+#include "note/store/Trash.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
@@ -346,6 +348,12 @@ bool StoreSaver::SaveInEmergency(std::string* failure)
 
 namespace {
 // The first lines of the notes of `uids`, one a line, for a notice.
+// Whether the trash changed elsewhere since the program last read it.
+bool ChangedTrash(const StoreSnapshot& base, const StoreSnapshot& theirs)
+{
+    return theirs.trash && (!base.trash || *base.trash != *theirs.trash);
+}
+
 wxString FirstLines(const std::vector<std::string>& uids)
 {
     wxString lines;
@@ -421,6 +429,10 @@ bool StoreSaver::TakeIn(const Read& read)
             SaveNow();
         return false;
     }
+    // Another machine's trash first: a note deleted there and in its trash
+    // goes into this trash once.
+    if (ChangedTrash(read.base, *read.theirs))
+        NoteBoard::TakeInTrash(Trash::Parse(*read.theirs->trash));
     const MergeOutcome merged =
         StoreMerge::Merge(StoreMerge::FromSnapshot(read.base),
                           StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),
@@ -451,6 +463,16 @@ void StoreSaver::MergeUnread(StoreSnapshot* snapshot)
             .notes);
     merged.hasPalette = snapshot->hasPalette;
     merged.palette = snapshot->palette;
+    merged.trash = snapshot->trash;
+    if (ChangedTrash(read->base, *read->theirs)) {
+        Trash trash = snapshot->trash ? Trash::Parse(*snapshot->trash) : Trash();
+        trash.Merge(Trash::Parse(*read->theirs->trash));
+        std::set<std::string> live;
+        for (const NoteRecord& r : merged.notes)
+            live.insert(r.uid);
+        trash.Forget(live);
+        merged.trash = std::make_shared<const std::string>(trash.Bytes());
+    }
     *snapshot = std::move(merged);
 }
 

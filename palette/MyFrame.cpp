@@ -13,10 +13,12 @@
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "palette/MyTreeCtrl.h"
+#include "palette/TrashDialog.h"
 #include "res/Images.h"
 #include "ui/Accessible.h"
 #include "ui/Desktop.h"
 #include "ui/Labels.h"
+#include "ui/ModalLoops.h"
 #include "ui/ids.h"
 
 namespace {
@@ -34,6 +36,7 @@ Tag* LiveNote(const wxCommandEvent& event)
 
 wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_BUTTON(ID_BUTTON_CREATE_TAG, MyFrame::OnButtonCreateTag)
+    EVT_BUTTON(ID_BUTTON_TRASH, MyFrame::OnButtonTrash)
     EVT_CLOSE(MyFrame::OnClose)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_HIDE, MyFrame::OnTagHide)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_ADDED, MyFrame::OnTagAdded)
@@ -72,6 +75,8 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     _tree = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
     SetAccessibleName(_tree, Labels::kListBox);
     listBox->Add(_tree, 1, wxEXPAND | wxALL, 5);
+    _trashButton = new wxButton(listBox->GetStaticBox(), ID_BUTTON_TRASH, Labels::kTrashButton);
+    listBox->Add(_trashButton, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
 
     // Wide enough for the window manager to show the whole title beside its
@@ -117,6 +122,12 @@ bool MyFrame::Show(bool show)
     _placeChecks = kPlaceChecks;
     _placeTimer.Start(kPlaceCheckMs);
     return changed;
+}
+
+void MyFrame::OnButtonTrash(wxCommandEvent&)
+{
+    TrashDialog box(this);
+    ModalLoops::ShowModal(box);
 }
 
 void MyFrame::OnButtonCreateTag(wxCommandEvent&)

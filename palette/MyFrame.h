@@ -29,6 +29,7 @@ public:
 
     MyTreeCtrl* GetTree() const { return _tree; }
     wxButton* GetCreateButton() const { return _createButton; }
+    wxButton* GetTrashButton() const { return _trashButton; }
 
     // Normally the close box only hides the palette and the tray icon brings
     // it back. Without a tray icon that would leave no way back, so the close
@@ -57,6 +58,8 @@ public:
 
 private:
     void OnButtonCreateTag(wxCommandEvent& event);
+    // Opens the trash's box (TrashDialog).
+    void OnButtonTrash(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnTagHide(wxCommandEvent& event);
     void OnTagAdded(wxCommandEvent& event);
@@ -73,6 +76,7 @@ private:
 
     MyTreeCtrl* _tree = nullptr;
     wxButton* _createButton = nullptr;
+    wxButton* _trashButton = nullptr;
     wxInfoBarGeneric* _saveWarning = nullptr;
     wxString _saveWarningText;
     wxInfoBarGeneric* _notice = nullptr;

@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 
+#include "app/FolderWatch.h"
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
+#include "note/store/Trash.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
@@ -35,6 +37,8 @@ protected:
     void SetUp() override
     {
         NoteTest::SetUp();
+        // An empty store's trash: none of an earlier test's deletions.
+        ASSERT_TRUE(NoteBoard::LoadTags(LoadedStore()));
         for (int i = 0; i < 3; ++i) {
             Tag* tag = ShownNote(wxPoint(100 + 350 * i, 100));
             tag->SetText(wxString::Format("note %d", i));
@@ -345,4 +349,35 @@ TEST_F(FolderSync, ConflictCopiesLeftBeforeTheStartAreTakenInOnce)
     EXPECT_FALSE(wxFileExists(name));
     EXPECT_EQ(NoteBoard::Notes().GetCount(), 4u);
     EXPECT_EQ(wxtest::NoteAt(3)->GetUid(), uid);
+}
+
+// A note deleted on another machine goes into this machine's trash, once:
+// the other machine's trash, arriving after, has the same note, and the
+// note comes back from the trash here.
+TEST_F(FolderSync, ANoteDeletedElsewhereGoesToTheTrashOnce)
+{
+    const std::string gone = notes[2]->GetUid();
+    Deliver("settings.txt", Settings("TagCount=3", "TagCount=2"));
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 2u; }));
+    ASSERT_EQ(NoteBoard::Bin().Count(), 1u);
+    EXPECT_EQ(NoteBoard::Bin()[0].note.uid, gone);
+    EXPECT_EQ(NoteBoard::Bin()[0].text, "note 2");
+
+    // The other machine's trash, deleted there a little earlier.
+    Trash there;
+    Trash::Entry e = NoteBoard::Bin()[0];
+    e.deleted -= 60;
+    there.Add({e});
+    Deliver("trash.txt", there.Bytes());
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes("trash.txt").find(gone) != std::string::npos; }));
+    wxtest::PumpFor(FolderWatch::kQuietMs * 2);
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    EXPECT_EQ(NoteBoard::Bin().Count(), 1u);
+    EXPECT_EQ(Trash::Parse(ReadBytes("trash.txt")).Count(), 1u);
+
+    Tag* back = NoteBoard::Restore(NoteBoard::Bin().Deletions()[0]);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetText(), "note 2");
+    EXPECT_EQ(NoteBoard::Bin().Count(), 0u);
 }

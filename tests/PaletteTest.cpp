@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 // clang-format on
+#include <wx/listbox.h>
 #include <wx/testing.h>
 #include <wx/textfile.h>
 #include <wx/timer.h>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +30,11 @@
 #include "note/store/SettingsFormat.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagClipPanel.h"
 #include "note/window/TagTextCtrl.h"
 #include "palette/MyFrame.h"
 #include "palette/MyTreeCtrl.h"
+#include "palette/TrashDialog.h"
 #include "tests/NoteFixture.h"
 #include "tests/PaletteFixture.h"
 #include "ui/Labels.h"
@@ -603,3 +607,111 @@ TEST_F(PaletteTest, WithoutATrayThePaletteShowsAndItsCloseBoxEnds)
 }
 
 } // namespace
+
+// A deleted note goes to the trash with the notes it held, and the palette's
+// trash brings it back, by the keyboard and by the mouse: at its place, with
+// its text, its nesting and the notes it held, in the tree and on disk.
+TEST_F(PaletteTest, ADeletedNoteComesBackFromTheTrashWithTheNotesItHeld)
+{
+    wxtest::TempWorkDir dir;
+    // An empty store: an empty trash.
+    ASSERT_TRUE(NoteBoard::LoadTags(LoadedStore()));
+    Settle();
+    Tag* outer = Note("outer", wxPoint(700, 100));
+    Tag* inner = Note("inner", wxPoint(1200, 100));
+    Tag* single = Note("single", wxPoint(1200, 600));
+    Note("bystander", wxPoint(700, 700));
+    outer->SetOpen(true);
+    outer->SetNoteSize(wxSize(400, 400));
+    inner->MoveTo(Tag::WindowToScreen(outer->GetClipPanel(), wxPoint(0, 0)));
+    ASSERT_TRUE(outer->Takein(inner, false));
+    StoreSaver::Start(palette, std::make_unique<NoteStore>(std::string(dir.Path().fn_str())));
+    Settle();
+    const wxRect outerPlace = outer->GetNoteScreenRect();
+    const wxString outerUid = outer->GetUid();
+    const auto remove = [&](Tag* tag) {
+        wxTEST_DIALOG(
+            {
+                ForwardNoteCommand(tag, CMD_DELETE_TAG);
+                Pump();
+            },
+            wxtest::ExpectMessageBox(wxID_YES, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+                                     wxNO_DEFAULT));
+    };
+    remove(outer);
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 2; }));
+    remove(single);
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 1; }));
+    Settle();
+    EXPECT_EQ(Shape(), "bystander");
+    StoreSaver::Get()->SaveNow();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    const auto onDisk = [&](const std::string& text) {
+        std::string all;
+        for (const char* name : {"Tag0.txt", "Tag1.txt", "Tag2.txt", "Tag3.txt"})
+            all += wxtest::ReadBytes(dir.Path().utf8_string() + "/" + name) + "\n";
+        return all.find(text) != std::string::npos;
+    };
+    const std::string trash = wxtest::ReadBytes(dir.Path().utf8_string() + "/trash.txt");
+    EXPECT_NE(trash.find(".text=inner\r\n"), std::string::npos) << trash;
+    EXPECT_FALSE(onDisk("outer"));
+
+    // The palette's button opens the box.
+    bool opened = false;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* box = dynamic_cast<TrashDialog*>(w); box && box->IsModal()) {
+                opened = true;
+                box->EndModal(wxID_CANCEL);
+            }
+    });
+    look.Start(50);
+    Click(CentreOf(palette->GetTrashButton()));
+    EXPECT_TRUE(WaitFor([&] { return opened; }));
+    look.Stop();
+    Pump();
+
+    auto* box = new TrashDialog(palette);
+    box->Show();
+    ASSERT_TRUE(WaitFor([&] { return box->IsActive() && box->GetList()->HasFocus(); }));
+    ASSERT_EQ(box->GetList()->GetCount(), 2u);
+    EXPECT_TRUE(box->GetList()->GetString(0).StartsWith(L"single（"))
+        << box->GetList()->GetString(0);
+    EXPECT_TRUE(box->GetList()->GetString(1).StartsWith(L"outer（ほか 1 枚を含む、"));
+
+    // The keyboard: the second line, and Return.
+    wxUIActionSimulator keys;
+    keys.Char(WXK_DOWN);
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 3; }))
+        << NoteBoard::Notes().GetCount() << " selection " << box->GetList()->GetSelection()
+        << " focus " << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "none");
+    Settle();
+    Tag* back = nullptr;
+    for (Tag* tag : NoteBoard::Notes())
+        if (tag->GetUid() == outerUid)
+            back = tag;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetText(), "outer");
+    EXPECT_EQ(back->GetNoteScreenRect(), outerPlace);
+    ASSERT_EQ(back->GetHeldNotes().size(), 1u);
+    EXPECT_EQ(back->GetHeldNotes()[0]->GetText(), "inner");
+    EXPECT_EQ(Shape(), "bystander outer[inner]");
+    EXPECT_EQ(box->GetList()->GetCount(), 1u);
+
+    // The mouse: a double click on the line left.
+    wxRect line = box->GetList()->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(line.GetPosition() + wxPoint(40, 10));
+    mouse.MouseDblClick();
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 4; }));
+    EXPECT_EQ(box->GetList()->GetString(0), Labels::kTrashEmpty);
+    EXPECT_FALSE(box->GetRestoreButton()->IsEnabled());
+    box->Destroy();
+
+    StoreSaver::Get()->SaveNow();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    EXPECT_TRUE(onDisk("outer") && onDisk("inner") && onDisk("single"));
+    EXPECT_EQ(wxtest::ReadBytes(dir.Path().utf8_string() + "/trash.txt"), "TagCount=0\r\n");
+}

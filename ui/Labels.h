@@ -18,6 +18,19 @@ inline constexpr const wchar_t* kDeleteQuestion =
 inline constexpr const wchar_t* kCreateBox = L"ぴと生成";
 inline constexpr const wchar_t* kCreateButton = L"ぴと出現";
 inline constexpr const wchar_t* kListBox = L"ぴとリスト";
+// The trash: the palette's button, its box and what the box says.
+inline constexpr const wchar_t* kTrashButton = L"ゴミ箱";
+inline constexpr const wchar_t* kTrashTitle = L"ゴミ箱";
+inline constexpr const wchar_t* kTrashList = L"削除したぴと";
+inline constexpr const wchar_t* kTrashRestore = L"元に戻す";
+inline constexpr const wchar_t* kTrashClose = L"閉じる";
+inline constexpr const wchar_t* kTrashEmpty = L"ゴミ箱は空です。";
+// Filled with the note's first line and when it was deleted; the second
+// with how many notes it held too.
+inline constexpr const wchar_t* kTrashLine = L"%s（%s に削除）";
+inline constexpr const wchar_t* kTrashLineHolding = L"%s（ほか %d 枚を含む、%s に削除）";
+// A note whose text has no first line.
+inline constexpr const wchar_t* kTrashNoText = L"（文字なし）";
 inline constexpr const wchar_t* kTrayTooltip = L"もくれんぷ";
 inline constexpr const wchar_t* kTrayRestore = L"パレットウィンドウ表示(&S)";
 inline constexpr const wchar_t* kTrayExit = L"終了(&E)";

@@ -25,6 +25,7 @@ enum
     // Windows of the palette.
     ID_BUTTON_CREATE_TAG = 100,
     ID_TAG_TREE = 102,
+    ID_BUTTON_TRASH = 103,
 
     // The note command range that the title strip and the tree pass on to the note.
     CMD_TAG_FIRST = 200,

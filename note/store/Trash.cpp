@@ -143,8 +143,9 @@ bool Trash::Holds(const std::string& uid) const
 
 std::vector<size_t> Trash::Deletions() const
 {
+    // Of two deletions of the same second, the later one first.
     std::vector<size_t> deletions;
-    for (size_t i = 0; i < _entries.size(); ++i)
+    for (size_t i = _entries.size(); i-- > 0;)
         if (_entries[i].note.parent < 0)
             deletions.push_back(i);
     std::stable_sort(deletions.begin(), deletions.end(),

@@ -4,7 +4,10 @@
 #include <wx/display.h>
 #include <wx/weakref.h>
 
+#include <ctime>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "note/model/NoteGeometry.h"
@@ -23,6 +26,32 @@ std::vector<Tag*> slots;
 int nextId = 0;
 bool makingStore = false;
 std::function<void()> changeListener;
+Trash bin;
+// The trash's bytes as the last snapshot gave them; null once it changed.
+std::shared_ptr<const std::string> binBytes;
+// Whether the folder has a trash (or will have, at the next save): an empty
+// trash makes no file.
+bool binInFolder = false;
+
+// The notes the trash holds that live again (brought back elsewhere) leave
+// it.
+void ForgetLive()
+{
+    if (bin.Count() == 0)
+        return;
+    std::unordered_set<std::string> trashed;
+    for (size_t i = 0; i < bin.Count(); ++i)
+        trashed.insert(bin[i].note.uid);
+    std::set<std::string> live;
+    for (Tag* tag : slots)
+        if (trashed.count(tag->GetUid()))
+            live.insert(tag->GetUid());
+    if (live.empty())
+        return;
+    bin.Forget(live);
+    binBytes.reset();
+    binInFolder = true;
+}
 
 std::vector<NoteGeometry::Rect> DisplayRects()
 {
@@ -156,7 +185,81 @@ StoreSnapshot NoteBoard::TakeSnapshot(bool fresh)
         snapshot.notes.push_back(r);
         snapshot.texts.push_back(tag->StoreTextBytes(fresh));
     }
+    if (!binBytes && binInFolder)
+        binBytes = std::make_shared<const std::string>(bin.Bytes());
+    snapshot.trash = binBytes;
     return snapshot;
+}
+
+const Trash& NoteBoard::Bin()
+{
+    return bin;
+}
+
+void NoteBoard::Discard(Tag* tag)
+{
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<Trash::Entry> group;
+    // The note, then each note it holds after the note that holds it.
+    std::vector<std::pair<Tag*, int>> walk{{tag, -1}};
+    for (size_t k = 0; k < walk.size(); ++k) {
+        Tag* note = walk[k].first;
+        Trash::Entry e;
+        e.note = note->StoreRecord();
+        e.note.parent = walk[k].second;
+        e.text = *note->StoreTextBytes(true);
+        e.deleted = now;
+        if (k == 0 && note->GetParent())
+            e.holder = note->GetParent()->GetUid();
+        group.push_back(std::move(e));
+        for (Tag* held : note->GetHeldNotes())
+            walk.emplace_back(held, static_cast<int>(k));
+    }
+    bin.Add(std::move(group));
+    binBytes.reset();
+    binInFolder = true;
+    Changed();
+}
+
+void NoteBoard::TakeInTrash(const Trash& other)
+{
+    bin.Merge(other);
+    binBytes.reset();
+    binInFolder = true;
+    ForgetLive();
+    Changed();
+}
+
+Tag* NoteBoard::Restore(size_t i)
+{
+    if (i >= bin.Count())
+        return nullptr;
+    const std::vector<Trash::Entry> group = bin.Take(i);
+    binBytes.reset();
+    binInFolder = true;
+    StoreSnapshot now = TakeSnapshot(true);
+    std::unordered_map<std::string, int> index;
+    for (size_t k = 0; k < now.notes.size(); ++k)
+        index.emplace(now.notes[k].uid, static_cast<int>(k));
+    const int first = static_cast<int>(now.notes.size());
+    for (size_t k = 0; k < group.size(); ++k) {
+        NoteRecord r = group[k].note;
+        if (k == 0) {
+            const auto holder = index.find(group[k].holder);
+            r.parent = holder != index.end() ? holder->second : -1;
+            r.show = true;
+        } else {
+            r.parent += first;
+        }
+        now.notes.push_back(r);
+        now.texts.push_back(std::make_shared<const std::string>(group[k].text));
+    }
+    TakeIn(now);
+    Changed();
+    for (Tag* tag : slots)
+        if (tag->GetUid() == group[0].note.uid)
+            return tag;
+    return nullptr;
 }
 
 bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& abandon)
@@ -164,6 +267,9 @@ bool NoteBoard::LoadTags(const LoadedStore& store, const std::function<bool()>& 
     const std::vector<NoteRecord>& records = store.notes;
     const size_t n = records.size();
     std::vector<Tag*> made(n);
+    bin = store.trash ? Trash::Parse(*store.trash) : Trash();
+    binBytes = store.trash;
+    binInFolder = store.trash != nullptr;
     const std::vector<NoteGeometry::Rect> displays = DisplayRects();
     const NoteGeometry::Rect desktop = Desktop(displays);
 
@@ -256,8 +362,12 @@ void NoteBoard::TakeIn(const StoreSnapshot& store)
     for (Tag* tag : made)
         kept.emplace(tag, true);
     for (Tag* tag : std::vector<Tag*>(slots))
-        if (!kept.count(tag) && !tag->IsClosing())
+        if (!kept.count(tag) && !tag->IsClosing()) {
+            // Into the trash, once: another machine's trash may have it.
+            if (!bin.Holds(tag->GetUid()))
+                Discard(tag);
             tag->Destroy();
+        }
     // Places another machine's screens allow, inside this one's.
     for (Tag* tag : made)
         ShowWithin(tag, displays);
@@ -272,4 +382,5 @@ void NoteBoard::TakeIn(const StoreSnapshot& store)
         tag->_slot = static_cast<int>(i);
         slots.push_back(tag);
     }
+    ForgetLive();
 }

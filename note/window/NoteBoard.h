@@ -10,6 +10,7 @@
 
 #include "note/model/TagRegistry.h"
 #include "note/store/StoreSnapshot.h"
+#include "note/store/Trash.h"
 
 class NoteStore;
 class Tag;
@@ -41,6 +42,19 @@ public:
     // deleted, and each note takes the place in the store that `store`
     // gives it.
     static void TakeIn(const StoreSnapshot& store);
+
+    // The notes deleted here, or deleted elsewhere and taken in, that can
+    // come back. Part of every snapshot; made from the store by LoadTags.
+    static const Trash& Bin();
+    // Puts `tag` and every note it holds into the trash, as deleted now.
+    static void Discard(Tag* tag);
+    // Adds what `other` holds (another machine's trash), and drops the
+    // notes that live again.
+    static void TakeInTrash(const Trash& other);
+    // Brings back the deletion of the trash's entry `i`: the note at its
+    // place, shown, with its text and the notes it held, inside the note
+    // that held it if that lives, free otherwise. Answers the note.
+    static Tag* Restore(size_t i);
 
     // Called after anything that the store keeps has changed in any note:
     // text, place, size, folding, visibility, nesting, stay-on-top, a note

@@ -211,10 +211,13 @@ void Tag::OnClose(wxCloseEvent& event)
     const bool yes = AskToDelete();
     if (!self)
         return;
-    if (yes)
+    if (yes) {
+        // Into the trash, with the notes it holds, before they go.
+        NoteBoard::Discard(this);
         Destroy();
-    else
+    } else {
         event.Veto();
+    }
 }
 
 void Tag::OnCmdDeleteTag(wxCommandEvent&)

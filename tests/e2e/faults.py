@@ -469,8 +469,8 @@ def journey_no_tray_hidden_palette(j):
 
 
 def journey_deleted_note_leaves_no_text(j):
-    """The text of a note deleted in this run is nowhere in the folder once
-    saved; a file that was stale before the start stays."""
+    """The text of a note deleted in this run is nowhere in the folder but in
+    its trash once saved; a file that was stale before the start stays."""
     notes_dir = j.folder("notes")
     # The last of the three, so that no other note's text takes its file.
     write_store(notes_dir, (40, 40), [free_note(100, 200, 300, 200),
@@ -489,8 +489,11 @@ def journey_deleted_note_leaves_no_text(j):
 
     def secret_left():
         return [name for name, data in files_of(notes_dir).items()
-                if data is not None and b"password" in data]
-    wait_for(lambda: not secret_left(), j.timeout, "no file holding the deleted note's text")
+                if data is not None and b"password" in data and name != "trash.txt"]
+    wait_for(lambda: not secret_left(), j.timeout,
+             "no file but the trash holding the deleted note's text")
+    expect(b"password 1234" in read_bytes(os.path.join(notes_dir, "trash.txt")),
+           "the deleted note's text in the trash")
     expect_equal(read_bytes(os.path.join(notes_dir, "Tag7.txt")), b"stale from before",
                  "the stale Tag7.txt")
     expect_equal(p.terminate(), 0, "exit status")

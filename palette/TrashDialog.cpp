@@ -1,0 +1,85 @@
+#include "palette/TrashDialog.h"
+
+#include <wx/button.h>
+#include <wx/datetime.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+
+#include "note/store/StoreText.h"
+#include "note/window/NoteBoard.h"
+#include "note/window/Tag.h"
+#include "ui/Accessible.h"
+#include "ui/Labels.h"
+
+namespace {
+wxString LineOf(const Trash& trash, size_t i)
+{
+    const Trash::Entry& e = trash[i];
+    StoreText::Source source = StoreText::Source::Utf8;
+    wxString first = StoreText::Decode(e.text, &source, false).BeforeFirst('\n');
+    if (first.empty())
+        first = Labels::kTrashNoText;
+    const wxString when = wxDateTime(static_cast<time_t>(e.deleted)).Format("%Y-%m-%d %H:%M");
+    // The notes deleted with it: those after it that it holds.
+    int held = 0;
+    std::vector<bool> inside(trash.Count(), false);
+    inside[i] = true;
+    for (size_t j = i + 1; j < trash.Count(); ++j) {
+        const int parent = trash[j].note.parent;
+        if (parent >= 0 && inside[static_cast<size_t>(parent)]) {
+            inside[j] = true;
+            ++held;
+        }
+    }
+    return held > 0 ? wxString::Format(Labels::kTrashLineHolding, first, held, when)
+                    : wxString::Format(Labels::kTrashLine, first, when);
+}
+} // namespace
+
+TrashDialog::TrashDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, Labels::kTrashTitle, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    _list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(420, 240));
+    SetAccessibleName(_list, Labels::kTrashList);
+    column->Add(_list, 1, wxEXPAND | wxALL, 8);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    _restore = new wxButton(this, wxID_ANY, Labels::kTrashRestore);
+    buttons->Add(_restore, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(this, wxID_CANCEL, Labels::kTrashClose));
+    column->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(column);
+    _restore->SetDefault();
+    SetEscapeId(wxID_CANCEL);
+    _restore->Bind(wxEVT_BUTTON, &TrashDialog::OnRestore, this);
+    _list->Bind(wxEVT_LISTBOX_DCLICK, &TrashDialog::OnRestore, this);
+    Fill();
+    _list->SetFocus();
+}
+
+void TrashDialog::Fill()
+{
+    const Trash& trash = NoteBoard::Bin();
+    _entries = trash.Deletions();
+    wxArrayString lines;
+    for (size_t i : _entries)
+        lines.Add(LineOf(trash, i));
+    if (lines.IsEmpty())
+        lines.Add(Labels::kTrashEmpty);
+    _list->Set(lines);
+    _list->SetSelection(0);
+    _restore->Enable(!_entries.empty());
+}
+
+void TrashDialog::OnRestore(wxCommandEvent&)
+{
+    const int chosen = _list->GetSelection();
+    if (chosen == wxNOT_FOUND || static_cast<size_t>(chosen) >= _entries.size())
+        return;
+    if (Tag* back = NoteBoard::Restore(_entries[static_cast<size_t>(chosen)]))
+        back->Flash();
+    Fill();
+    _list->SetSelection(std::min(chosen, static_cast<int>(_list->GetCount()) - 1));
+    _list->SetFocus();
+}
