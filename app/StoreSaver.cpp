@@ -12,6 +12,8 @@
 #include <set>
 
 #include "app/FolderWatch.h"
+#include "note/store/SettingsFile.h"
+#include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
 #include "note/store/StoreMerge.h"
 #include "note/store/StoreText.h"
@@ -482,46 +484,98 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
     WaitUntilWritten();
     const StoreSnapshot mine = NoteBoard::TakeSnapshot(true);
     StoreSnapshot with = mine;
-    // The copies read, to go once their texts are saved.
+    const std::string folder = _store->Folder();
+    const auto indexOf = [&](const std::string& uid) {
+        for (size_t k = 0; k < with.notes.size(); ++k)
+            if (with.notes[k].uid == uid)
+                return static_cast<int>(k);
+        return -1;
+    };
+    const auto holdsText = [&](const std::string& encoded) {
+        return std::any_of(with.texts.begin(), with.texts.end(),
+                           [&](const auto& t) { return t && *t == encoded; });
+    };
+    // A text file's text in the program's form, or nothing when it cannot
+    // be read whole.
+    const auto textOf = [&](const std::string& path, std::string* bytes,
+                            StoreFile::Identity* identity) -> std::shared_ptr<const std::string> {
+        if (StoreFile::Read(path, bytes, NoteStore::kMaxTextBytes, nullptr, identity) !=
+                StoreFile::ReadResult::Ok ||
+            identity->symlink)
+            return nullptr;
+        StoreText::Source source = StoreText::Source::Utf8;
+        return std::make_shared<const std::string>(
+            StoreText::Encode(StoreText::Decode(*bytes, &source, false)));
+    };
+    // The copies read, to go once what they hold is saved.
     std::vector<std::pair<std::string, StoreFile::Identity>> read;
     std::vector<wxString> made;
-    for (const std::string& name : StoreFile::Names(_store->Folder())) {
-        const int index = SettingsFormat::TextFileIndex(SyncConflicts::OriginalOf(name));
-        if (index < 0)
-            continue;
-        const std::string path = _store->Folder() + "/" + name;
+    const auto add = [&](const NoteRecord& r, std::shared_ptr<const std::string> text) {
+        StoreText::Source source = StoreText::Source::Utf8;
+        made.push_back(StoreText::Decode(*text, &source, false).BeforeFirst('\n'));
+        with.notes.push_back(r);
+        with.texts.push_back(std::move(text));
+    };
+    const std::vector<std::string> names = StoreFile::Names(folder);
+    for (const std::string& name : names) {
+        const std::string original = SyncConflicts::OriginalOf(name);
+        const int index = SettingsFormat::TextFileIndex(original);
+        const std::string path = folder + "/" + name;
         std::string bytes;
         StoreFile::Identity identity;
-        // A copy that cannot be read whole stays where it is, for the user.
-        if (StoreFile::Read(path, &bytes, NoteStore::kMaxTextBytes, nullptr, &identity) !=
-                StoreFile::ReadResult::Ok ||
-            identity.symlink)
-            continue;
-        read.emplace_back(path, identity);
-        StoreText::Source source = StoreText::Source::Utf8;
-        const wxString text = StoreText::Decode(bytes, &source, false);
-        auto encoded = std::make_shared<const std::string>(StoreText::Encode(text));
-        const std::string uid = SyncConflicts::UidOf(name, bytes);
-        const bool held = std::any_of(with.texts.begin(), with.texts.end(),
-                                      [&](const auto& t) { return t && *t == *encoded; }) ||
-                          std::any_of(with.notes.begin(), with.notes.end(),
-                                      [&](const NoteRecord& r) { return r.uid == uid; });
-        if (held)
-            continue;
-        // Free and shown, a step below and to the right of the note whose
-        // text it copies.
-        NoteRecord r;
-        if (static_cast<size_t>(index) < mine.notes.size()) {
-            r = mine.notes[index];
-            r.x += SettingsFormat::kRecoveredStep;
-            r.y += SettingsFormat::kRecoveredStep;
+        if (index >= 0) {
+            // A text: a note of its own, unless a note holds it already
+            // (this copy's, made here or on another machine, or another).
+            auto text = textOf(path, &bytes, &identity);
+            if (!text)
+                continue;
+            read.emplace_back(path, identity);
+            const std::string uid = SyncConflicts::UidOf(name, bytes);
+            if (holdsText(*text) || indexOf(uid) >= 0)
+                continue;
+            // Free and shown, a step below and to the right of the note
+            // whose text it copies.
+            NoteRecord r;
+            if (static_cast<size_t>(index) < mine.notes.size()) {
+                r = mine.notes[index];
+                r.x += SettingsFormat::kRecoveredStep;
+                r.y += SettingsFormat::kRecoveredStep;
+            }
+            r.parent = -1;
+            r.show = true;
+            r.uid = uid;
+            add(r, std::move(text));
+        } else if (original == SettingsFormat::kSettingsName) {
+            // Another machine's settings: the notes it has that are neither
+            // here nor deleted here come back, each with its text file's
+            // text unless a note holds that text already; the notes here
+            // stay as they are.
+            if (StoreFile::Read(path, &bytes, NoteStore::kMaxSettingsBytes, nullptr, &identity) !=
+                    StoreFile::ReadResult::Ok ||
+                identity.symlink)
+                continue;
+            read.emplace_back(path, identity);
+            const SettingsFile settings = SettingsFile::Parse(bytes);
+            std::vector<int> textIndices;
+            for (const std::string& n : names)
+                if (const int i = SettingsFormat::TextFileIndex(n); i >= 0)
+                    textIndices.push_back(i);
+            const NoteCount count = SettingsFormat::CountNotes(settings, textIndices);
+            const std::vector<NoteRecord> there = SettingsFormat::ReadNotes(settings, count);
+            for (size_t k = 0; k < there.size(); ++k) {
+                NoteRecord r = there[k];
+                if (r.uid.empty() || indexOf(r.uid) >= 0 || NoteBoard::Bin().Holds(r.uid))
+                    continue;
+                r.parent = r.parent >= 0 ? indexOf(there[static_cast<size_t>(r.parent)].uid) : -1;
+                std::string textBytes;
+                StoreFile::Identity textIdentity;
+                auto text = textOf(folder + "/" + SettingsFormat::TextFileName(count.indices[k]),
+                                   &textBytes, &textIdentity);
+                if (!text || holdsText(*text))
+                    text = std::make_shared<const std::string>();
+                add(r, std::move(text));
+            }
         }
-        r.parent = -1;
-        r.show = true;
-        r.uid = uid;
-        with.notes.push_back(r);
-        with.texts.push_back(std::move(encoded));
-        made.push_back(text.BeforeFirst('\n'));
     }
     if (read.empty())
         return made;
@@ -536,7 +590,7 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
             lines += "\n" + line;
         PostNotice(wxString(Labels::kCopiesNotice) + lines);
     }
-    // Once their texts are on disk as notes; a copy that changed since it
+    // Once what they hold is on disk as notes; a copy that changed since it
     // was read is read again next time.
     if (!WaitUntilWritten())
         return made;

@@ -15,6 +15,7 @@
 #include "app/FolderWatch.h"
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
+#include "note/store/SettingsFile.h"
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
 #include "note/store/Trash.h"
@@ -380,4 +381,52 @@ TEST_F(FolderSync, ANoteDeletedElsewhereGoesToTheTrashOnce)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetText(), "note 2");
     EXPECT_EQ(NoteBoard::Bin().Count(), 0u);
+}
+
+// A conflict copy of the settings file is another machine's notes: those
+// that are neither here nor deleted here come back with their texts; the
+// notes here stay as they are, and the copy goes.
+TEST_F(FolderSync, AConflictCopyOfTheSettingsBringsBackTheNotesMissingHere)
+{
+    // Deleted here: it stays deleted.
+    const std::string deleted = notes[2]->GetUid();
+    NoteBoard::Discard(notes[2]);
+    notes[2]->Destroy();
+    ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 2u; }));
+    StoreSaver::Get()->SaveNow();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+
+    // The other machine's settings: note 0 moved, note 2 still there, and
+    // a note of its own, whose text arrived as Tag3.txt.
+    StoreSnapshot there;
+    NoteRecord r;
+    const auto note = [&](const std::string& uid, int x) {
+        r.uid = uid;
+        r.x = x;
+        r.y = 500;
+        r.w = 220;
+        r.h = 150;
+        there.notes.push_back(r);
+        there.texts.push_back(std::make_shared<const std::string>());
+    };
+    const std::string own(32, 'd');
+    note(notes[0]->GetUid(), 1200);
+    note(notes[1]->GetUid(), 450);
+    note(deleted, 800);
+    note(own, 300);
+    SettingsFile copy;
+    SettingsFormat::WriteNotes(copy, there.notes);
+    wxtest::WriteBytes("Tag3.txt", "made on the other machine");
+    const std::string name = "settings.sync-conflict-20261217-120000-ABCDEFG.txt";
+    Deliver(name, copy.Bytes());
+    ASSERT_TRUE(WaitFor([&] { return !wxFileExists(name); })) << "the copy goes";
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    Pump();
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 3u);
+    Tag* back = NoteOf(own);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetText(), "made on the other machine");
+    EXPECT_EQ(back->GetNoteScreenRect(), wxRect(300, 500, 220, 150));
+    EXPECT_FALSE(NoteOf(deleted));
+    EXPECT_EQ(notes[0]->GetScreenPosition(), wxPoint(100, 100)) << "the note here stays";
 }
