@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Two machines sharing one notes folder through real Syncthing: two
+programs, each on an X server of its own with its own runtime folder and its
+own notes folder, and two Syncthing instances on loopback joining the two
+folders. Everything a user does is real input; what is judged is what each
+program shows and what each folder holds once both sides are quiet.
+
+    sync.py --program PATH --logs DIR [--timeout S]
+"""
+
+import contextlib
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from faults import files_of, private_display  # noqa: E402
+from journeys import (EXIT_TIMEOUT, create_note, delete_dialog, expect, expect_equal,  # noqa: E402
+                      free_note, main, open_menu_item, strip_point, text_point, type_into)
+from program import read_settings, write_store  # noqa: E402
+from syncthing_pair import Pair  # noqa: E402
+from xdesk import Failure, wait_for  # noqa: E402
+
+# The palette's trash button, from the palette window's lower right corner.
+TRASH_BUTTON_FROM_CORNER = (50, 26)
+TRASH_TITLE = "ゴミ箱"
+
+
+@contextlib.contextmanager
+def on(display):
+    """Input and window queries go to `display` meanwhile."""
+    previous = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = display
+    try:
+        yield
+    finally:
+        os.environ["DISPLAY"] = previous
+
+
+def folder_notes(folder):
+    """The notes a folder holds, by identity: {uid: text}; None while the
+    folder is between two saves (a text missing, an entry without one)."""
+    try:
+        settings = read_settings(folder)
+        notes = {}
+        for i in range(int(settings["TagCount"])):
+            uid = settings.get("Tag%d.uid" % i)
+            if not uid:
+                return None
+            with open(os.path.join(folder, "Tag%d.txt" % i), "rb") as f:
+                notes[uid] = f.read().decode("utf-8").replace("\r\n", "\n")
+        return notes
+    except (OSError, KeyError, ValueError, UnicodeDecodeError):
+        return None
+
+
+def leftovers(folder):
+    """What a sync must not leave: copies kept aside, conflict copies."""
+    return sorted(n for n in files_of(folder)
+                  if n.endswith(".bak") or ".sync-conflict-" in n or "conflicted copy" in n)
+
+
+class Side:
+    """One machine: its display, its folder and its program."""
+
+    def __init__(self, j, name, display, folder):
+        self.j = j
+        self.name = name
+        self.display = display
+        self.folder = folder
+        with on(display):
+            self.p = j.program(folder, j.folder("run-" + name))
+        self.ready = None
+
+    def notes(self):
+        with on(self.display):
+            return self.p.notes()
+
+    def note_with(self, text):
+        """The window of the free note whose text starts with `text`, found by
+        its place in the folder."""
+        settings = read_settings(self.folder)
+        for i in range(int(settings["TagCount"])):
+            with open(os.path.join(self.folder, "Tag%d.txt" % i), "rb") as f:
+                if f.read().decode("utf-8").startswith(text):
+                    x, y = int(settings["Tag%d.x" % i]), int(settings["Tag%d.y" % i])
+                    for n in self.notes():
+                        if (n.x, n.y) == (x, y):
+                            return n
+        raise Failure("%s shows no note with the text %r at its stored place" % (self.name, text))
+
+    def type_at_end(self, text, words):
+        """Types `words` at the end of the note that starts with `text`, and
+        ends the editing with a click on the empty desktop."""
+        note = self.note_with(text)
+        with on(self.display):
+            type_into(self.j, note, text_point(note), [])
+            self.j.hands.key("ctrl+End")
+            self.j.hands.type(words)
+            self.j.hands.click((5, 1190))
+
+
+def journey_two_machines(j):
+    root = j.folder("machines")
+    folder_a, folder_b = os.path.join(root, "a"), os.path.join(root, "b")
+    os.makedirs(folder_a)
+    os.makedirs(folder_b)
+    write_store(folder_a, (1300, 40), [free_note(100, 200, 300, 200),
+                                       free_note(500, 200, 300, 200),
+                                       free_note(900, 200, 300, 200)],
+                ["first", "second", "third"])
+    pair = Pair(j, root, folder_a, folder_b)
+    pair.start()
+    pair.wait_synced(j.timeout * 2, "the store to reach the second folder")
+    expect_equal(sorted(files_of(folder_b)), sorted(files_of(folder_a)), "the second folder")
+
+    def quiet(what, check=None):
+        """Both folders the same notes, every program's save synced, and
+        `check` true of them; answers the notes."""
+        seen = {}
+
+        def settled():
+            pair.wait_synced(j.timeout * 2, "Syncthing to settle (%s)" % what)
+            a, b = folder_notes(folder_a), folder_notes(folder_b)
+            if a is None or a != b or (check and not check(a)):
+                seen["last"] = (a, b)
+                return None
+            return a
+        try:
+            # The programs save a second after a change and take in what
+            # arrives half a second after it: a few rounds.
+            return wait_for(settled, j.timeout * 3, "both folders to agree (%s)" % what)
+        except Failure as e:
+            raise Failure("%s; last seen: %r" % (e, seen.get("last")))
+
+    with private_display(j):
+        display_a = os.environ["DISPLAY"]
+        a = Side(j, "a", display_a, folder_a)
+        expect_equal(a.p.wait_ready(), 3, "notes at the start on a")
+        with private_display(j):
+            display_b = os.environ["DISPLAY"]
+            b = Side(j, "b", display_b, folder_b)
+            expect_equal(b.p.wait_ready(), 3, "notes at the start on b")
+            with on(display_a):
+                a.p.settled_notes(3, "the notes on a")
+            with on(display_b):
+                b.p.settled_notes(3, "the notes on b")
+            # Both programs have given every note its identity.
+            quiet("the first saves", lambda n: len(n) == 3)
+
+            # Edits of different notes on both sides.
+            a.type_at_end("first", " from a")
+            b.type_at_end("second", " from b")
+            quiet("edits of two notes",
+                  lambda n: "first from a" in n.values() and "second from b" in n.values())
+
+            # The same note edited on both sides at once: both texts stay.
+            a.type_at_end("third", " here")
+            b.type_at_end("third", " there")
+            notes = quiet("one note edited on both sides",
+                          lambda n: any(t == "third here" for t in n.values())
+                          and any(t == "third there" for t in n.values()))
+            expect_equal(len(notes), 4, "notes after the simultaneous edit")
+
+            # A note made and moved on a, then deleted there, then brought
+            # back from the trash.
+            with on(display_a):
+                a.p.settled_notes(4, "the four notes on a")
+                made = create_note(j, a.p, (300, 700))
+                type_into(j, made, text_point(made), ["made on a"])
+                j.hands.click((5, 1190))
+            quiet("a new note", lambda n: "made on a" in n.values())
+            with on(display_a):
+                made = a.note_with("made on a")
+                open_menu_item(j, a.p, strip_point(made, below=made.h // 2), 1, 2)
+                box = delete_dialog(j, a.p)
+                j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+            quiet("the deletion", lambda n: "made on a" not in n.values())
+            with on(display_a):
+                palette = wait_for(a.p.palette, j.timeout, "the palette on a")
+                j.hands.click((palette.x + palette.w - TRASH_BUTTON_FROM_CORNER[0],
+                               palette.y + palette.h - TRASH_BUTTON_FROM_CORNER[1]))
+                wait_for(lambda: [d for d in a.p.dialogs() if d.name == TRASH_TITLE],
+                         j.timeout, "the trash's box on a")
+                j.hands.key("Return")
+                j.hands.key("Escape")
+            notes = quiet("the note brought back", lambda n: "made on a" in n.values())
+            expect_equal(sorted(notes.values()),
+                         sorted(["first from a", "second from b", "third here", "third there",
+                                 "made on a"]), "the notes of both folders")
+
+            # Both programs show them all.
+            for side in (a, b):
+                with on(side.display):
+                    side.p.settled_notes(5, "the five notes on %s" % side.name)
+            for side in (a, b):
+                with on(side.display):
+                    expect_equal(side.p.terminate(EXIT_TIMEOUT), 0, "exit status on " + side.name)
+    pair.wait_synced(j.timeout * 2, "Syncthing after the end")
+    expect_equal(folder_notes(folder_a), folder_notes(folder_b), "the folders at the end")
+    expect_equal(len(folder_notes(folder_a)), 5, "notes at the end")
+    for folder in (folder_a, folder_b):
+        expect_equal(leftovers(folder), [], "copies left in " + folder)
+    pair.stop()
+
+
+SYNC = [
+    ("two_machines", journey_two_machines),
+]
+
+
+if __name__ == "__main__":
+    sys.exit(main(SYNC, __doc__.split("\n\n")[0]))
