@@ -12,7 +12,9 @@
 #include "ui/Labels.h"
 
 namespace {
-wxString LineOf(const Trash& trash, size_t i)
+// The first line of deletion `i` and when it was deleted; `held` is how many
+// notes it held.
+wxString LineOf(const Trash& trash, size_t i, int held)
 {
     const Trash::Entry& e = trash[i];
     StoreText::Source source = StoreText::Source::Utf8;
@@ -20,17 +22,6 @@ wxString LineOf(const Trash& trash, size_t i)
     if (first.empty())
         first = Labels::kTrashNoText;
     const wxString when = wxDateTime(static_cast<time_t>(e.deleted)).Format("%Y-%m-%d %H:%M");
-    // The notes deleted with it: those after it that it holds.
-    int held = 0;
-    std::vector<bool> inside(trash.Count(), false);
-    inside[i] = true;
-    for (size_t j = i + 1; j < trash.Count(); ++j) {
-        const int parent = trash[j].note.parent;
-        if (parent >= 0 && inside[static_cast<size_t>(parent)]) {
-            inside[j] = true;
-            ++held;
-        }
-    }
     return held > 0 ? wxString::Format(Labels::kTrashLineHolding, first, held, when)
                     : wxString::Format(Labels::kTrashLine, first, when);
 }
@@ -62,9 +53,18 @@ void TrashDialog::Fill()
 {
     const Trash& trash = NoteBoard::Bin();
     _entries = trash.Deletions();
+    // The notes each deletion held: every entry counts for its deletion.
+    std::vector<size_t> top(trash.Count());
+    std::vector<int> held(trash.Count(), 0);
+    for (size_t j = 0; j < trash.Count(); ++j) {
+        const int parent = trash[j].note.parent;
+        top[j] = parent >= 0 ? top[static_cast<size_t>(parent)] : j;
+        if (parent >= 0)
+            ++held[top[j]];
+    }
     wxArrayString lines;
     for (size_t i : _entries)
-        lines.Add(LineOf(trash, i));
+        lines.Add(LineOf(trash, i, held[i]));
     if (lines.IsEmpty())
         lines.Add(Labels::kTrashEmpty);
     _list->Set(lines);

@@ -1,6 +1,7 @@
 #include "note/store/Trash.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "note/store/SettingsFile.h"
 
@@ -196,18 +197,20 @@ std::vector<Trash::Entry> Trash::Take(size_t i)
 
 void Trash::Merge(const Trash& other)
 {
+    std::unordered_map<std::string, int> here;
+    for (size_t i = 0; i < _entries.size(); ++i)
+        here.emplace(_entries[i].note.uid, static_cast<int>(i));
     std::vector<int> at(other._entries.size(), -1);
     for (size_t j = 0; j < other._entries.size(); ++j) {
         const Entry& e = other._entries[j];
-        const auto here = std::find_if(_entries.begin(), _entries.end(),
-                                       [&](const Entry& o) { return o.note.uid == e.note.uid; });
-        if (here != _entries.end()) {
-            at[j] = static_cast<int>(here - _entries.begin());
+        if (const auto found = here.find(e.note.uid); found != here.end()) {
+            at[j] = found->second;
             continue;
         }
         Entry added = e;
         added.note.parent = e.note.parent >= 0 ? at[static_cast<size_t>(e.note.parent)] : -1;
         at[j] = static_cast<int>(_entries.size());
+        here.emplace(added.note.uid, at[j]);
         _entries.push_back(std::move(added));
     }
 }
@@ -228,13 +231,30 @@ void Trash::Forget(const std::set<std::string>& live)
 
 void Trash::Prune(std::int64_t now)
 {
-    while (_entries.size() > kKeepCount) {
-        const std::vector<size_t> deletions = Deletions();
-        const size_t oldest = deletions.back();
-        if (_entries[oldest].deleted >= now - kKeepSeconds)
-            return;
-        Take(oldest);
+    if (_entries.size() <= kKeepCount)
+        return;
+    // Each entry's deletion, and how many notes each deletion holds.
+    std::vector<size_t> top(_entries.size());
+    std::vector<size_t> size(_entries.size(), 0);
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        const int parent = _entries[i].note.parent;
+        top[i] = parent >= 0 ? top[static_cast<size_t>(parent)] : i;
+        ++size[top[i]];
     }
+    // The oldest deletions go while more than kKeepCount notes are left and
+    // they are older than kKeepSeconds.
+    std::vector<size_t> deletions = Deletions();
+    std::vector<bool> goes(_entries.size(), false);
+    size_t left = _entries.size();
+    for (auto it = deletions.rbegin(); it != deletions.rend(); ++it) {
+        if (_entries[*it].deleted >= now - kKeepSeconds || left - size[*it] < kKeepCount)
+            break;
+        goes[*it] = true;
+        left -= size[*it];
+    }
+    for (size_t i = 0; i < _entries.size(); ++i)
+        goes[i] = goes[top[i]];
+    Remove(goes);
 }
 
 void Trash::Remove(const std::vector<bool>& gone)

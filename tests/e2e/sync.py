@@ -8,6 +8,7 @@ program shows and what each folder holds once both sides are quiet.
     sync.py --program PATH --logs DIR [--timeout S]
 """
 
+import collections
 import contextlib
 import os
 import sys
@@ -16,8 +17,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from faults import files_of, private_display  # noqa: E402
-from journeys import (EXIT_TIMEOUT, create_note, delete_dialog, expect, expect_equal,  # noqa: E402
-                      free_note, main, open_menu_item, strip_point, text_point, type_into)
+from journeys import (EXIT_TIMEOUT, FOLD_BUTTON, create_note, delete_dialog,  # noqa: E402
+                      expect, expect_equal, free_note, main, move_note, open_area,
+                      open_menu_item, strip_point, text_point, type_into)
 from program import read_settings, write_store  # noqa: E402
 from syncthing_pair import Pair  # noqa: E402
 from xdesk import Failure, wait_for  # noqa: E402
@@ -25,6 +27,8 @@ from xdesk import Failure, wait_for  # noqa: E402
 # The palette's trash button, from the palette window's lower right corner.
 TRASH_BUTTON_FROM_CORNER = (50, 26)
 TRASH_TITLE = "ゴミ箱"
+
+Note = collections.namedtuple("Note", "text holder x y open")
 
 
 @contextlib.contextmanager
@@ -39,20 +43,35 @@ def on(display):
 
 
 def folder_notes(folder):
-    """The notes a folder holds, by identity: {uid: text}; None while the
+    """The notes a folder holds, by identity: {uid: Note}; None while the
     folder is between two saves (a text missing, an entry without one)."""
     try:
         settings = read_settings(folder)
+        count = int(settings["TagCount"])
+        uids = [settings.get("Tag%d.uid" % i) for i in range(count)]
+        if not all(uids):
+            return None
         notes = {}
-        for i in range(int(settings["TagCount"])):
-            uid = settings.get("Tag%d.uid" % i)
-            if not uid:
-                return None
+        for i, uid in enumerate(uids):
             with open(os.path.join(folder, "Tag%d.txt" % i), "rb") as f:
-                notes[uid] = f.read().decode("utf-8").replace("\r\n", "\n")
+                text = f.read().decode("utf-8").replace("\r\n", "\n")
+            parent = int(settings["Tag%d.parent" % i])
+            notes[uid] = Note(text, uids[parent] if 0 <= parent < count else None,
+                              int(settings["Tag%d.x" % i]), int(settings["Tag%d.y" % i]),
+                              int(settings["Tag%d.open" % i]))
         return notes
     except (OSError, KeyError, ValueError, UnicodeDecodeError):
         return None
+
+
+def texts(notes):
+    return sorted(n.text for n in notes.values())
+
+
+def one(notes, text):
+    """The note of `notes` whose text is `text`, or None."""
+    found = [n for n in notes.values() if n.text == text]
+    return found[0] if len(found) == 1 else None
 
 
 def leftovers(folder):
@@ -153,30 +172,48 @@ def journey_two_machines(j):
             a.type_at_end("first", " from a")
             b.type_at_end("second", " from b")
             quiet("edits of two notes",
-                  lambda n: "first from a" in n.values() and "second from b" in n.values())
+                  lambda n: one(n, "first from a") and one(n, "second from b"))
 
             # The same note edited on both sides at once: both texts stay.
             a.type_at_end("third", " here")
             b.type_at_end("third", " there")
             notes = quiet("one note edited on both sides",
-                          lambda n: any(t == "third here" for t in n.values())
-                          and any(t == "third there" for t in n.values()))
+                          lambda n: one(n, "third here") and one(n, "third there"))
             expect_equal(len(notes), 4, "notes after the simultaneous edit")
 
-            # A note made and moved on a, then deleted there, then brought
-            # back from the trash.
+            # On a: a note made, nested into another new note, which is
+            # moved, folded and deleted with it, and both brought back from
+            # the trash.
             with on(display_a):
                 a.p.settled_notes(4, "the four notes on a")
-                made = create_note(j, a.p, (300, 700))
+                holder = create_note(j, a.p, (300, 600))
+                type_into(j, holder, text_point(holder), ["holder on a"])
+                made = create_note(j, a.p, (900, 650))
                 type_into(j, made, text_point(made), ["made on a"])
                 j.hands.click((5, 1190))
-            quiet("a new note", lambda n: "made on a" in n.values())
+                holder, area = open_area(j, a.p, a.p.note(holder.wid))
+                made = a.p.note(made.wid)
+                target = (area[0] + area[2] // 2 - made.w // 2, area[1] + area[3] // 2 - made.h // 2)
+                j.hands.drag(text_point(made), (target[0] + text_point(made)[0] - made.x,
+                                                target[1] + text_point(made)[1] - made.y))
+                a.p.settled_notes(5, "the made note inside the holder on a")
+
+            def nested(n):
+                h, m = one(n, "holder on a"), one(n, "made on a")
+                return h and m and m.holder == [u for u, x in n.items() if x == h][0]
+            quiet("a note nested into a new one", nested)
             with on(display_a):
-                made = a.note_with("made on a")
-                open_menu_item(j, a.p, strip_point(made, below=made.h // 2), 1, 2)
+                holder = move_note(j, a.p, a.p.note(holder.wid), (400, 560))
+                j.hands.click((holder.x + FOLD_BUTTON[0], holder.y + FOLD_BUTTON[1]))
+            quiet("the holder moved and folded",
+                  lambda n: nested(n) and one(n, "holder on a").x == 400
+                  and one(n, "holder on a").open == 0)
+            with on(display_a):
+                holder = a.p.settled_note(holder.wid, "the folded holder on a")
+                open_menu_item(j, a.p, strip_point(holder, below=holder.h // 2), 1, 2)
                 box = delete_dialog(j, a.p)
                 j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
-            quiet("the deletion", lambda n: "made on a" not in n.values())
+            quiet("the deletion", lambda n: not one(n, "holder on a") and not one(n, "made on a"))
             with on(display_a):
                 palette = wait_for(a.p.palette, j.timeout, "the palette on a")
                 j.hands.click((palette.x + palette.w - TRASH_BUTTON_FROM_CORNER[0],
@@ -185,10 +222,11 @@ def journey_two_machines(j):
                          j.timeout, "the trash's box on a")
                 j.hands.key("Return")
                 j.hands.key("Escape")
-            notes = quiet("the note brought back", lambda n: "made on a" in n.values())
-            expect_equal(sorted(notes.values()),
-                         sorted(["first from a", "second from b", "third here", "third there",
-                                 "made on a"]), "the notes of both folders")
+            notes = quiet("the notes brought back",
+                          lambda n: nested(n) and one(n, "holder on a").x == 400)
+            expect_equal(texts(notes), sorted(["first from a", "second from b", "third here",
+                                               "third there", "holder on a", "made on a"]),
+                         "the notes of both folders")
 
             # Both programs show them all.
             for side in (a, b):
@@ -199,7 +237,7 @@ def journey_two_machines(j):
                     expect_equal(side.p.terminate(EXIT_TIMEOUT), 0, "exit status on " + side.name)
     pair.wait_synced(j.timeout * 2, "Syncthing after the end")
     expect_equal(folder_notes(folder_a), folder_notes(folder_b), "the folders at the end")
-    expect_equal(len(folder_notes(folder_a)), 5, "notes at the end")
+    expect_equal(len(folder_notes(folder_a)), 6, "notes at the end")
     for folder in (folder_a, folder_b):
         expect_equal(leftovers(folder), [], "copies left in " + folder)
     pair.stop()

@@ -157,4 +157,17 @@ TEST(Trash, ItKeepsTheLastNotesAndTheLastDaysWhicheverIsMore)
         EXPECT_EQ(trash.Count(), c.kept);
         EXPECT_TRUE(trash.Holds(Numbered(c.count - 1)));
     }
+
+    // A trash file of ten thousand old notes (another program's, say) is
+    // brought down to the last ones at once.
+    std::string file = "TagCount=10000\r\n";
+    for (size_t i = 0; i < 10000; ++i)
+        file += "Tag" + std::to_string(i) + ".uid=" + Numbered(i) + "\r\nTag" + std::to_string(i) +
+                ".deleted=" + std::to_string(i) + "\r\n";
+    Trash many = Trash::Parse(file);
+    ASSERT_EQ(many.Count(), 10000u);
+    many.Prune(now);
+    EXPECT_EQ(many.Count(), Trash::kKeepCount);
+    EXPECT_TRUE(many.Holds(Numbered(9999)));
+    EXPECT_FALSE(many.Holds(Numbered(9799)));
 }
