@@ -205,6 +205,17 @@ void Trash::Merge(const Trash& other)
         const Entry& e = other._entries[j];
         if (const auto found = here.find(e.note.uid); found != here.end()) {
             at[j] = found->second;
+            // The same note deleted twice (there, and here as the deletion
+            // arrived): the first deletion saw the note as it was.
+            Entry& mine = _entries[static_cast<size_t>(found->second)];
+            if (e.deleted < mine.deleted) {
+                const int parent = mine.note.parent;
+                mine.note = e.note;
+                mine.note.parent = parent;
+                mine.text = e.text;
+                mine.holder = e.holder;
+                mine.deleted = e.deleted;
+            }
             continue;
         }
         Entry added = e;

@@ -61,7 +61,10 @@ public:
     // Takes the deletion of entry `i` out of the trash: the note and the
     // notes it held, the note first, parents as indices into the answer.
     std::vector<Entry> Take(size_t i);
-    // Adds what `other` holds that this trash does not.
+    // Adds what `other` holds that this trash does not. A note both hold is
+    // kept as the earlier deletion saw it (the machine where it was deleted
+    // first had it whole; the other may have deleted it as that deletion
+    // arrived, half delivered), the same on every machine.
     void Merge(const Trash& other);
     // Drops the notes whose identity is in `live` (brought back elsewhere);
     // a note they held becomes a deletion of its own, held by them.

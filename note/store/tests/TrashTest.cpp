@@ -120,6 +120,21 @@ TEST(Trash, TwoMachinesTrashesMergeIntoOneAndNotesBroughtBackLeaveIt)
     again.Merge(there);
     EXPECT_EQ(again.Bytes(), here.Bytes()) << "nothing twice";
 
+    // A note both deleted: as the earlier deletion saw it, whichever trash
+    // merges the other.
+    Trash early, late;
+    std::vector<Trash::Entry> first = Chain({Uid('e')}, 500);
+    first[0].text = "as it was";
+    std::vector<Trash::Entry> second = Chain({Uid('e')}, 520);
+    second[0].text = "as it arrived, half delivered";
+    early.Add(first);
+    late.Add(second);
+    Trash mergedLate = late, mergedEarly = early;
+    mergedLate.Merge(early);
+    mergedEarly.Merge(late);
+    EXPECT_EQ(mergedLate[0].text, "as it was");
+    EXPECT_EQ(mergedLate.Bytes(), mergedEarly.Bytes());
+
     // Note a came back on another machine: b, which it held, is a deletion
     // of its own, still known to have been held by a.
     here.Forget({Uid('a')});
