@@ -605,7 +605,8 @@ class Change:
         what = {"type": lambda: "typed %r into %s" % (self.token, note),
                 "drag": lambda: "moved %s to %s" % (note, self.to),
                 "delete": lambda: "deleted %s" % note,
-                "create": lambda: "made a new note"}[self.kind]()
+                "create": lambda: "made a new note",
+                "outside": lambda: "%r added to %s elsewhere" % (self.token, note)}[self.kind]()
         return what + ("" if self.confirmed else " (not confirmed)")
 
 
@@ -848,7 +849,14 @@ def judge(model, changes, late, disk, ready_count):
         state[k] = new
 
         typed = by_kind.get(("type", k))
-        if typed:
+        outside = by_kind.get(("outside", k))
+        if outside:
+            # On disk before the kill, by the other machine's hand: never
+            # written over.
+            full = old["text"] + "\n" + outside.token
+            if n["text"] != full:
+                v.lost.append("K%d holds %r after %s" % (k, n["text"][-20:], outside))
+        elif typed:
             full = old["text"] + "\n" + typed.token
             partial = [old["text"]] + [old["text"] + "\n" + typed.token[:i]
                                        for i in range(len(typed.token) + 1)]
@@ -902,7 +910,7 @@ def intended(model, changes, disk_extra):
         r = notes[c.number]
         if c.kind == "delete":
             del notes[c.number]
-        elif c.kind == "type":
+        elif c.kind in ("type", "outside"):
             r["text"] += "\n" + c.token
         elif c.kind == "drag":
             r["x"], r["y"] = c.to
@@ -923,6 +931,9 @@ class Stats:
 
     def __init__(self):
         self.kills = self.aimed = self.late = self.unconfirmed = self.astray = 0
+        # Kills after which the user's hands changed nothing (the screen
+        # did not show the store): a loop of such kills has tried nothing.
+        self.idle = 0
         self.items = {kind: 0 for kind, _ in self.KINDS}
         self.rounds = {kind: 0 for kind, _ in self.KINDS}
 
@@ -933,7 +944,7 @@ class Stats:
             self.rounds[kind] += found > 0
 
     def failed(self):
-        return any(self.items.values())
+        return any(self.items.values()) or (self.kills > 0 and self.idle * 2 > self.kills)
 
     def report(self, seconds, seed):
         print("kill_loop: %d kills in %.0f s (seed %d): %d aimed at a save, %d at least %.0f s "
@@ -945,6 +956,9 @@ class Stats:
             print("  %-31s %d%s" % (label + ":", self.items[kind],
                                     " (after %d kills)" % self.rounds[kind]
                                     if self.items[kind] else ""))
+        print("  %-31s %d%s" % ("kills without input:", self.idle,
+                                " (more than half: the loop tried too little)"
+                                if self.kills and self.idle * 2 > self.kills else ""))
 
 
 def keep_evidence(keep, after_kill, stderrs, changes, verdict):
@@ -1016,7 +1030,29 @@ def kill_when(p, folder, rng, moments, last_input, confirm_last):
     return killed - last_input, how
 
 
-def make_changes(j, desk, rng, round_no, model):
+def change_elsewhere(folder, disk, model, rng, round_no):
+    """Another machine's change, delivered as a sync tool delivers it (a
+    temporary renamed into place) while the program runs: a new last line in
+    the text file of a note of the store. Answers the change (on disk at
+    once, so confirmed), or None when no note's file can be told."""
+    ident = model.sizes
+    files = [(i, ident.get((n["w"], n["h"]))) for i, n in enumerate(disk.notes)]
+    files = [(i, k) for i, k in files if k in model.notes
+             and disk.notes[i]["text"] == model.notes[k]["text"]]
+    if not files:
+        return None
+    i, k = rng.choice(files)
+    change = Change("outside", k, token="o%dn%d" % (round_no, rng.randrange(100)))
+    text = model.notes[k]["text"] + "\n" + change.token
+    temp = os.path.join(folder, ".syncthing.Tag%d.txt.tmp" % i)
+    with open(temp, "wb") as f:
+        f.write(text.replace("\n", "\r\n").encode("utf-8"))
+    os.rename(temp, os.path.join(folder, "Tag%d.txt" % i))
+    change.confirmed = True
+    return change
+
+
+def make_changes(j, desk, rng, round_no, model, avoid=()):
     """This round's changes through real input, in random order: a typed
     line and a move, and sometimes a deletion and a new note. Each change
     but the last is confirmed before the next input; after one that is not,
@@ -1030,7 +1066,9 @@ def make_changes(j, desk, rng, round_no, model):
     if rng.random() < 0.3:
         plan.append("create")
     rng.shuffle(plan)
-    changes, used = [], set()
+    changes = []
+    # The notes another machine changed: no input of this round touches them.
+    used = {wid for wid, k in desk.number.items() if k in avoid}
     last_input = time.monotonic()
 
     def confirm(change):
@@ -1159,12 +1197,18 @@ def main():
 
             print("kill %d:" % (round_no + 1), end=" ")
             sys.stdout.flush()
+            # Every other round another machine changes a note meanwhile.
+            outside = change_elsewhere(folder, disk, model, rng, round_no) if round_no % 2 else None
             try:
                 desk = Desk(p, disk, model.sizes)
-                changes, last_input, confirm_last = make_changes(j, desk, rng, round_no, model)
+                changes, last_input, confirm_last = make_changes(
+                    j, desk, rng, round_no, model, avoid={outside.number} if outside else ())
             except Failure as e:
                 print("(no input: %s)" % e, end=" ")
                 changes, last_input, confirm_last = [], time.monotonic(), (lambda: None)
+                stats.idle += 1
+            if outside:
+                changes.insert(0, outside)
             if not p.alive():
                 print("\n     the program ended by itself (status %s)" % p.proc.returncode,
                       end="")
