@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/FolderWatch.h"
 #include "note/store/SettingsFile.h"
@@ -349,13 +352,13 @@ bool StoreSaver::SaveInEmergency(std::string* failure)
 }
 
 namespace {
-// The first lines of the notes of `uids`, one a line, for a notice.
 // Whether the trash changed elsewhere since the program last read it.
 bool ChangedTrash(const StoreSnapshot& base, const StoreSnapshot& theirs)
 {
     return theirs.trash && (!base.trash || *base.trash != *theirs.trash);
 }
 
+// The first lines of the notes of `uids`, one a line, for a notice.
 wxString FirstLines(const std::vector<std::string>& uids)
 {
     wxString lines;
@@ -485,16 +488,19 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
     const StoreSnapshot mine = NoteBoard::TakeSnapshot(true);
     StoreSnapshot with = mine;
     const std::string folder = _store->Folder();
+    // Every note's index by identity, and every text, as notes are added.
+    std::unordered_map<std::string, int> indices;
+    std::unordered_set<std::string_view> held;
+    for (size_t k = 0; k < with.notes.size(); ++k) {
+        indices.emplace(with.notes[k].uid, static_cast<int>(k));
+        if (with.texts[k])
+            held.insert(*with.texts[k]);
+    }
     const auto indexOf = [&](const std::string& uid) {
-        for (size_t k = 0; k < with.notes.size(); ++k)
-            if (with.notes[k].uid == uid)
-                return static_cast<int>(k);
-        return -1;
+        const auto found = indices.find(uid);
+        return found != indices.end() ? found->second : -1;
     };
-    const auto holdsText = [&](const std::string& encoded) {
-        return std::any_of(with.texts.begin(), with.texts.end(),
-                           [&](const auto& t) { return t && *t == encoded; });
-    };
+    const auto holdsText = [&](const std::string& encoded) { return held.count(encoded) > 0; };
     // A text file's text in the program's form, or nothing when it cannot
     // be read whole.
     const auto textOf = [&](const std::string& path, std::string* bytes,
@@ -513,6 +519,8 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
     const auto add = [&](const NoteRecord& r, std::shared_ptr<const std::string> text) {
         StoreText::Source source = StoreText::Source::Utf8;
         made.push_back(StoreText::Decode(*text, &source, false).BeforeFirst('\n'));
+        indices.emplace(r.uid, static_cast<int>(with.notes.size()));
+        held.insert(*text);
         with.notes.push_back(r);
         with.texts.push_back(std::move(text));
     };
