@@ -390,12 +390,17 @@ LoadedStore NoteStore::Load()
                             [](const auto& bytes) { return bytes != nullptr; });
     if (asWritten)
         _held = Held{paletteAsWritten, out.palette, out.notes};
-    _base.notes = out.notes;
     _base.texts.clear();
     for (size_t k = 0; k < n; ++k)
         _base.texts.push_back(out.textBytes[k] ? out.textBytes[k]
                                                : std::make_shared<const std::string>(
                                                      StoreText::Encode(out.texts[k])));
+    // A note the store gave no identity gets one that every machine reading
+    // this store gives it alike (written at the first save).
+    for (size_t k = 0; k < n; ++k)
+        if (out.notes[k].uid.empty())
+            out.notes[k].uid = SettingsFormat::StoredUid(static_cast<int>(k), *_base.texts[k]);
+    _base.notes = out.notes;
     // The trash: read whole, or left alone (kept aside before a save
     // writes it) when it cannot be.
     std::string trash;
@@ -504,6 +509,11 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         // The settings as the program last read or wrote them.
         theirs.notes = _asRead.notes;
     }
+    // Where each note was as last read, by identity.
+    std::unordered_map<std::string, size_t> readIndex;
+    for (size_t k = 0; k < _asRead.notes.size() && k < _asRead.texts.size(); ++k)
+        if (!_asRead.notes[k].uid.empty())
+            readIndex.emplace(_asRead.notes[k].uid, k);
     for (size_t index = 0; index < theirs.notes.size(); ++index) {
         const std::string name = SettingsFormat::TextFileName(static_cast<int>(index));
         const StoreFile::Identity there = identityOf(name);
@@ -512,9 +522,20 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
             continue;
         }
         // A file as the program left it holds the text it read or wrote
-        // there, in the program's form.
+        // there, in the program's form: the text of the note that had the
+        // file then. When the settings give the file to another note (a
+        // deletion elsewhere moved the last note into the freed place, and
+        // its text has not arrived yet), that note keeps the text it had.
         if (IsKnown(name, there) && index < _asRead.texts.size() && _asRead.texts[index]) {
-            theirs.texts.push_back(_asRead.texts[index]);
+            const std::string& uid = theirs.notes[index].uid;
+            if (uid.empty() || index >= _asRead.notes.size() || _asRead.notes[index].uid == uid) {
+                theirs.texts.push_back(_asRead.texts[index]);
+                continue;
+            }
+            const auto had = readIndex.find(uid);
+            theirs.texts.push_back(had != readIndex.end() && _asRead.texts[had->second]
+                                       ? _asRead.texts[had->second]
+                                       : std::make_shared<const std::string>());
             continue;
         }
         std::string bytes;
@@ -536,6 +557,9 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
                                    : std::make_shared<const std::string>(StoreText::Encode(text)));
         _known[name] = Known{identity, std::move(read)};
     }
+    for (size_t k = 0; k < theirs.notes.size(); ++k)
+        if (theirs.notes[k].uid.empty())
+            theirs.notes[k].uid = SettingsFormat::StoredUid(static_cast<int>(k), *theirs.texts[k]);
     theirs.trash = _asRead.trash;
     if (!IsKnown(Trash::kFileName, identityOf(Trash::kFileName))) {
         std::string bytes;
@@ -670,6 +694,13 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         const std::shared_ptr<const std::string> held = known ? _known[name].bytes : nullptr;
         if (held && (held == bytes || *held == *bytes))
             continue;
+        // An empty text needs no file (one that is missing reads as empty):
+        // a note made elsewhere whose text has not arrived yet gets no empty
+        // file that would meet its text as a conflict.
+        if (bytes->empty() && !now.exists && name != settingsName) {
+            _known[name] = Known{now, bytes};
+            continue;
+        }
         // What a file the program knows holds is at hand (and differs); any
         // other is read, in case it holds the new bytes already (a save that
         // a start finished, say).

@@ -1,5 +1,7 @@
 #include "note/store/SettingsFormat.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -111,6 +113,23 @@ bool NoteRecord::operator==(const NoteRecord& o) const
     return x == o.x && y == o.y && w == o.w && h == o.h && clipHeight == o.clipHeight &&
            show == o.show && open == o.open && parent == o.parent && stayOnTop == o.stayOnTop &&
            uid == o.uid;
+}
+
+std::string SettingsFormat::UidFrom(const std::string& seed)
+{
+    GChecksum* sum = g_checksum_new(G_CHECKSUM_MD5);
+    g_checksum_update(sum, reinterpret_cast<const guchar*>(seed.data()),
+                      static_cast<gssize>(seed.size()));
+    std::string uid = g_checksum_get_string(sum);
+    g_checksum_free(sum);
+    return uid;
+}
+
+std::string SettingsFormat::StoredUid(int index, const std::string& text)
+{
+    std::string seed = "note " + std::to_string(index);
+    seed.push_back('\0');
+    return UidFrom(seed + text);
 }
 
 std::string SettingsFormat::NewUid()

@@ -101,6 +101,16 @@ public:
     static std::string NewUid();
     // Whether `text` is an identity as NewUid makes them.
     static bool IsUid(const std::string& text);
+    // An identity that follows from `seed` alone (its MD5), for what every
+    // machine must name alike: a note of a store written without
+    // identities (seeded with its place in the store and its text), a note
+    // made of a sync tool's conflict copy.
+    static std::string UidFrom(const std::string& seed);
+    // The identity of the note at `index` of a store that gave it none,
+    // whose text file holds `text`: the same on every machine that reads
+    // the same store, so that two machines taking such a store up at once
+    // name its notes alike.
+    static std::string StoredUid(int index, const std::string& text);
 
     // "settings.txt".
     static const char* const kSettingsName;

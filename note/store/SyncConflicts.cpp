@@ -1,8 +1,8 @@
 #include "note/store/SyncConflicts.h"
 
-#include <glib.h>
-
 #include <regex>
+
+#include "note/store/SettingsFormat.h"
 
 namespace SyncConflicts {
 
@@ -19,16 +19,10 @@ std::string OriginalOf(const std::string& name)
 
 std::string UidOf(const std::string& name, const std::string& bytes)
 {
-    GChecksum* sum = g_checksum_new(G_CHECKSUM_MD5);
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(name.data()),
-                      static_cast<gssize>(name.size()));
     // The name ends before the bytes begin.
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(""), 1);
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(bytes.data()),
-                      static_cast<gssize>(bytes.size()));
-    std::string uid = g_checksum_get_string(sum);
-    g_checksum_free(sum);
-    return uid;
+    std::string seed = name;
+    seed.push_back('\0');
+    return SettingsFormat::UidFrom(seed + bytes);
 }
 
 } // namespace SyncConflicts

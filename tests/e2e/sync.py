@@ -155,11 +155,12 @@ def journey_two_machines(j):
 
     with private_display(j):
         display_a = os.environ["DISPLAY"]
-        a = Side(j, "a", display_a, folder_a)
-        expect_equal(a.p.wait_ready(), 3, "notes at the start on a")
         with private_display(j):
             display_b = os.environ["DISPLAY"]
+            # Both take up the store, which has no identities yet, at once.
+            a = Side(j, "a", display_a, folder_a)
             b = Side(j, "b", display_b, folder_b)
+            expect_equal(a.p.wait_ready(), 3, "notes at the start on a")
             expect_equal(b.p.wait_ready(), 3, "notes at the start on b")
             with on(display_a):
                 a.p.settled_notes(3, "the notes on a")

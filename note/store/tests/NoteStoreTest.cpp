@@ -1277,3 +1277,78 @@ TEST(NoteStoreTest, TheTrashIsSavedLoadedAndReadLikeTheOtherFiles)
     merged.trash = std::make_shared<const std::string>(there + "Tag0.holder=\r\n");
     EXPECT_TRUE(again.Save(merged));
 }
+
+// A sync tool delivers the files of a change one at a time. A note made
+// elsewhere whose text has not arrived gets no empty file here that its
+// text would then meet as a conflict; and when the settings of a deletion
+// elsewhere arrive before the text file of the note that moved into the
+// freed place, that note keeps its own text, not the deleted note's.
+TEST(NoteStoreTest, HalfDeliveredChangesPairNoTextWithTheWrongNote)
+{
+    TempFolder folder;
+    StoreSnapshot s = NumberedStore(3);
+    NoteStore store(folder.Path());
+    ASSERT_TRUE(store.Save(s));
+
+    // An empty text needs no file, and the store still holds it.
+    StoreSnapshot withEmpty = s;
+    NoteRecord made;
+    made.uid = std::string(32, 'e');
+    withEmpty.notes.push_back(made);
+    withEmpty.texts.push_back(std::make_shared<const std::string>());
+    ASSERT_TRUE(store.Save(withEmpty));
+    EXPECT_FALSE(StoreFile::Identify(folder.File("Tag3.txt")).exists);
+    const StoreFile::Identity settings = StoreFile::Identify(folder.File("settings.txt"));
+    ASSERT_TRUE(store.Save(withEmpty));
+    EXPECT_EQ(StoreFile::Identify(folder.File("settings.txt")), settings) << "nothing to write";
+    EXPECT_TRUE(NoteStore(folder.Path()).Load().texts[3].empty());
+    // Its text arrives: it is read.
+    WriteBytes(folder.File("Tag3.txt"), "arrived later");
+    std::optional<StoreSnapshot> read = store.ReadChanges();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->texts.size(), 4u);
+    EXPECT_EQ(*read->texts[3], "arrived later");
+    ASSERT_TRUE(store.Save(*read));
+
+    // Elsewhere K0 was deleted and the last note moved into its place; its
+    // settings arrive first.
+    StoreSnapshot there;
+    for (size_t k : {3, 1, 2}) {
+        there.notes.push_back(read->notes[k]);
+        there.texts.push_back(read->texts[k]);
+    }
+    SettingsFile lines;
+    SettingsFormat::WriteNotes(lines, there.notes);
+    WriteBytes(folder.File("settings.txt"), lines.Bytes());
+    read = store.ReadChanges();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->notes.size(), 3u);
+    EXPECT_EQ(read->notes[0].uid, std::string(32, 'e'));
+    EXPECT_EQ(*read->texts[0], "arrived later") << "its own text, not K0's";
+    EXPECT_EQ(*read->texts[1], *s.texts[1]);
+    EXPECT_EQ(*read->texts[2], *s.texts[2]);
+}
+
+// Two machines that take up a store written without identities at once
+// (an older version's, say) give its notes the same identities, so that
+// their saves meet as the same notes and not as twice as many.
+TEST(NoteStoreTest, AStoreWithoutIdentitiesGetsTheSameOnesOnEveryMachine)
+{
+    TempFolder here, there;
+    for (const TempFolder* f : {&here, &there}) {
+        WriteBytes(f->File("settings.txt"), "TagCount=3\r\n");
+        WriteBytes(f->File("Tag0.txt"), "same text");
+        WriteBytes(f->File("Tag1.txt"), "same text");
+        WriteBytes(f->File("Tag2.txt"), "another");
+    }
+    const LoadedStore a = NoteStore(here.Path()).Load();
+    const LoadedStore b = NoteStore(there.Path()).Load();
+    ASSERT_EQ(a.notes.size(), 3u);
+    std::set<std::string> uids;
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_TRUE(SettingsFormat::IsUid(a.notes[k].uid)) << a.notes[k].uid;
+        EXPECT_EQ(a.notes[k].uid, b.notes[k].uid) << k;
+        uids.insert(a.notes[k].uid);
+    }
+    EXPECT_EQ(uids.size(), 3u) << "two notes of the same text are two notes";
+}
