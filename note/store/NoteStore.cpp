@@ -35,7 +35,8 @@ bool IsTempName(const std::string& name)
 
 bool IsStoreName(const std::string& name)
 {
-    return name == SettingsFormat::kSettingsName || SettingsFormat::TextFileIndex(name) >= 0;
+    return name == SettingsFormat::kSettingsName || name == Trash::kFileName ||
+           SettingsFormat::TextFileIndex(name) >= 0;
 }
 
 // One step of a save, as the journal lists it: a new file that replaces a

@@ -744,6 +744,9 @@ TEST(NoteStoreTest, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewStore)
             s.notes.erase(s.notes.begin() + 7);
             s.texts.erase(s.texts.begin() + 7);
             s.texts[2] = std::make_shared<const std::string>("K2\r\nnew");
+            // The deleted note goes to the trash in the same save.
+            s.trash = std::make_shared<const std::string>(
+                "TagCount=1\r\nTag0.uid=" + std::string(32, '7') + "\r\n");
             int seen = 0;
             NoteStore::SetStageHookForTesting([&](NoteStore::Stage stage) {
                 if (stage == c.stage && ++seen == c.occurrence)
@@ -765,6 +768,7 @@ TEST(NoteStoreTest, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewStore)
         EXPECT_TRUE(isNew || numbers.size() == 50) << numbers.size();
         EXPECT_EQ(isNew, !distinct.count(7));
         EXPECT_EQ(Utf8(loaded.texts[2]), isNew ? "K2\nnew" : "K2\n" + std::string(100, 'x'));
+        EXPECT_EQ(loaded.trash != nullptr, isNew);
         // Killed before the journal was whole: the old store; after: the new.
         if (c.stage != NoteStore::Stage::NewFilesWritten)
             EXPECT_TRUE(isNew) << static_cast<int>(c.stage) << "/" << c.occurrence;
