@@ -655,6 +655,9 @@ std::vector<std::string> StoreSaver::TakeInRescues(const std::vector<std::string
                     : std::make_shared<const std::string>(StoreText::Encode(
                           i < rescued.texts.size() ? rescued.texts[i] : wxString())));
         WaitUntilWritten();
+        // And the notes that session deleted, into the trash.
+        if (rescued.trash)
+            NoteBoard::TakeInTrash(Trash::Parse(*rescued.trash));
         const MergeOutcome merged =
             StoreMerge::Merge(StoreMerge::FromSnapshot(_store->BaseSnapshot()),
                               StoreMerge::FromSnapshot(NoteBoard::TakeSnapshot(true)),

@@ -251,6 +251,13 @@ TEST_F(FolderSync, ARescueFolderOfThisNotesFolderComesBack)
             held.texts.push_back(loaded.textBytes[i]);
         }
         held.texts[1] = std::make_shared<const std::string>(text);
+        // A note that session deleted.
+        Trash trash;
+        Trash::Entry gone;
+        gone.note.uid = std::string(32, text.size() % 2 ? 'a' : 'b');
+        gone.text = "deleted in that session";
+        trash.Add({gone});
+        held.trash = std::make_shared<const std::string>(trash.Bytes());
         EXPECT_TRUE(wxMkdir(folder));
         EXPECT_TRUE(NoteStore(folder).Save(held));
         wxtest::WriteBytes(folder + "/origin.txt", origin);
@@ -263,6 +270,8 @@ TEST_F(FolderSync, ARescueFolderOfThisNotesFolderComesBack)
     const std::vector<std::string> taken = StoreSaver::Get()->TakeInRescues({places});
     EXPECT_EQ(taken, std::vector<std::string>{ours});
     EXPECT_EQ(notes[1]->GetText(), "rescued at the end");
+    ASSERT_EQ(NoteBoard::Bin().Count(), 1u) << "its deletions come back into the trash";
+    EXPECT_EQ(NoteBoard::Bin()[0].text, "deleted in that session");
     EXPECT_EQ(notes[0]->GetText(), "note 0");
     EXPECT_EQ(ReadBytes("Tag1.txt"), "rescued at the end");
     EXPECT_FALSE(wxDirExists(ours));
