@@ -674,6 +674,8 @@ TEST_F(PaletteTest, ADeletedNoteComesBackFromTheTrashWithTheNotesItHeld)
 
     auto* box = new TrashDialog(palette);
     box->Show();
+    // Asked to be active, as a box the user opens is.
+    box->Raise();
     ASSERT_TRUE(WaitFor([&] { return box->IsActive() && box->GetList()->HasFocus(); }));
     ASSERT_EQ(box->GetList()->GetCount(), 2u);
     EXPECT_TRUE(box->GetList()->GetString(0).StartsWith(L"single（"))
