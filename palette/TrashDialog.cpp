@@ -53,15 +53,13 @@ void TrashDialog::Fill()
 {
     const Trash& trash = NoteBoard::Bin();
     _entries = trash.Deletions();
-    // The notes each deletion held: every entry counts for its deletion.
-    std::vector<size_t> top(trash.Count());
+    // The notes each deletion held: every other entry counts for its
+    // deletion.
+    const std::vector<size_t> top = trash.DeletionOfEach();
     std::vector<int> held(trash.Count(), 0);
-    for (size_t j = 0; j < trash.Count(); ++j) {
-        const int parent = trash[j].note.parent;
-        top[j] = parent >= 0 ? top[static_cast<size_t>(parent)] : j;
-        if (parent >= 0)
+    for (size_t j = 0; j < trash.Count(); ++j)
+        if (top[j] != j)
             ++held[top[j]];
-    }
     wxArrayString lines;
     for (size_t i : _entries)
         lines.Add(LineOf(trash, i, held[i]));

@@ -154,6 +154,17 @@ std::vector<size_t> Trash::Deletions() const
     return deletions;
 }
 
+std::vector<size_t> Trash::DeletionOfEach() const
+{
+    // Each entry comes after the entry that holds it.
+    std::vector<size_t> top(_entries.size());
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        const int parent = _entries[i].note.parent;
+        top[i] = parent >= 0 ? top[static_cast<size_t>(parent)] : i;
+    }
+    return top;
+}
+
 void Trash::Add(std::vector<Entry> group)
 {
     if (group.empty())
@@ -245,13 +256,10 @@ void Trash::Prune(std::int64_t now)
     if (_entries.size() <= kKeepCount)
         return;
     // Each entry's deletion, and how many notes each deletion holds.
-    std::vector<size_t> top(_entries.size());
+    const std::vector<size_t> top = DeletionOfEach();
     std::vector<size_t> size(_entries.size(), 0);
-    for (size_t i = 0; i < _entries.size(); ++i) {
-        const int parent = _entries[i].note.parent;
-        top[i] = parent >= 0 ? top[static_cast<size_t>(parent)] : i;
+    for (size_t i = 0; i < _entries.size(); ++i)
         ++size[top[i]];
-    }
     // The oldest deletions go while more than kKeepCount notes are left and
     // they are older than kKeepSeconds.
     std::vector<size_t> deletions = Deletions();

@@ -52,6 +52,9 @@ public:
     bool Holds(const std::string& uid) const;
     // The deletions (the entries whose parent is -1), the newest first.
     std::vector<size_t> Deletions() const;
+    // For each entry, the entry of the deletion it came with (itself for a
+    // deletion).
+    std::vector<size_t> DeletionOfEach() const;
 
     // Adds a deletion: `group[0]` is the note deleted, the others the notes
     // it held, each after the note that held it (parents are indices into
