@@ -484,6 +484,15 @@ void StoreSaver::MergeUnread(StoreSnapshot* snapshot)
 std::vector<wxString> StoreSaver::TakeInConflictCopies()
 {
     _copiesWaiting = false;
+    // Whatever else changed in the folder first: a copy's text may be held
+    // here only by a note whose file brings another text already (the
+    // version that won, delivered with the copy or just after it). A text
+    // being typed meets the copies once the editing ends.
+    TakeInChanges(nullptr);
+    if (_takeInWaits) {
+        _copiesWaiting = true;
+        return {};
+    }
     WaitUntilWritten();
     const StoreSnapshot mine = NoteBoard::TakeSnapshot(true);
     StoreSnapshot with = mine;
@@ -516,6 +525,7 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
     // The copies read, to go once what they hold is saved.
     std::vector<std::pair<std::string, StoreFile::Identity>> read;
     std::vector<wxString> made;
+    bool trashTaken = false;
     const auto add = [&](const NoteRecord& r, std::shared_ptr<const std::string> text) {
         StoreText::Source source = StoreText::Source::Utf8;
         made.push_back(StoreText::Decode(*text, &source, false).BeforeFirst('\n'));
@@ -553,6 +563,15 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
             r.show = true;
             r.uid = uid;
             add(r, std::move(text));
+        } else if (original == Trash::kFileName) {
+            // Another machine's trash: its deletions join this one's.
+            if (StoreFile::Read(path, &bytes, NoteStore::kMaxSettingsBytes, nullptr, &identity) !=
+                    StoreFile::ReadResult::Ok ||
+                identity.symlink)
+                continue;
+            read.emplace_back(path, identity);
+            NoteBoard::TakeInTrash(Trash::Parse(bytes));
+            trashTaken = true;
         } else if (original == SettingsFormat::kSettingsName) {
             // Another machine's settings: the notes it has that are neither
             // here nor deleted here come back, each with its text file's
@@ -597,6 +616,8 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
         for (const wxString& line : made)
             lines += "\n" + line;
         PostNotice(wxString(Labels::kCopiesNotice) + lines);
+    } else if (trashTaken) {
+        SaveNow();
     }
     // Once what they hold is on disk as notes; a copy that changed since it
     // was read is read again next time.

@@ -439,3 +439,42 @@ TEST_F(FolderSync, AConflictCopyOfTheSettingsBringsBackTheNotesMissingHere)
     EXPECT_FALSE(NoteOf(deleted));
     EXPECT_EQ(notes[0]->GetScreenPosition(), wxPoint(100, 100)) << "the note here stays";
 }
+
+// A sync tool that finds a note changed on two machines puts the version
+// that won in place and keeps the other as a copy: here, where the copy's
+// text is what the note had, the copy can come before the note takes the
+// winner in. Both texts stay, each on a note of its own.
+TEST_F(FolderSync, ACopyOfTheTextANoteHadHereStaysBesideTheVersionThatWon)
+{
+    const std::string name = "Tag1.sync-conflict-20261218-060000-ABCDEFG.txt";
+    Deliver("Tag1.txt", "note 1 as the other machine has it");
+    Deliver(name, "note 1");
+    // Before the watch of the folder has heard of either.
+    StoreSaver::Get()->TakeInConflictCopies();
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    Pump();
+    EXPECT_FALSE(wxFileExists(name));
+    ASSERT_EQ(NoteBoard::Notes().GetCount(), 4u);
+    EXPECT_EQ(notes[1]->GetText(), "note 1 as the other machine has it");
+    EXPECT_EQ(wxtest::NoteAt(3)->GetText(), "note 1");
+}
+
+// The trash of another machine, kept as a copy when both trashes changed at
+// once: its deletions join this machine's trash, and the copy goes.
+TEST_F(FolderSync, AConflictCopyOfTheTrashJoinsTheTrash)
+{
+    Trash there;
+    Trash::Entry e;
+    e.note.uid = std::string(32, 'e');
+    e.text = "deleted on the laptop";
+    e.deleted = 1700000000;
+    there.Add({e});
+    const std::string name = "trash (laptop's conflicted copy 2026-12-18 060000).txt";
+    Deliver(name, there.Bytes());
+    ASSERT_TRUE(WaitFor([&] { return !wxFileExists(name); })) << "the copy goes";
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    ASSERT_EQ(NoteBoard::Bin().Count(), 1u);
+    EXPECT_EQ(NoteBoard::Bin()[0].text, "deleted on the laptop");
+    EXPECT_NE(ReadBytes("trash.txt").find(e.note.uid), std::string::npos);
+    EXPECT_EQ(NoteBoard::Notes().GetCount(), 3u);
+}

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "note/store/StoreText.h"
+#include "note/store/SyncConflicts.h"
 #include "note/store/Trash.h"
 
 const char* const NoteStore::kJournalName = ".mokurenp-commit";
@@ -45,15 +46,72 @@ struct Step
 {
     std::string from; // empty for a removal
     std::string to;
+    // What stood at `to` when the save looked (the program's own file, or
+    // nothing), and the new file's inode: unknown in a journal of the first
+    // form, which older versions wrote.
+    bool checked = false;
+    StoreFile::Identity expected;
+    std::uint64_t device = 0;
+    std::uint64_t placed = 0;
 };
+
+std::string IdentityText(const StoreFile::Identity& id)
+{
+    if (!id.exists)
+        return "-";
+    return std::to_string(id.regular) + " " + std::to_string(id.symlink) + " " +
+           std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
+           std::to_string(id.size) + " " + std::to_string(id.modified.tv_sec) + " " +
+           std::to_string(id.modified.tv_nsec);
+}
+
+bool ParseIdentity(const std::string& text, StoreFile::Identity* id)
+{
+    *id = StoreFile::Identity();
+    if (text == "-")
+        return true;
+    unsigned regular = 0, symlink = 0;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, sec = 0, nsec = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u %u %llu %llu %lld %lld %lld%c", &regular, &symlink, &device,
+                    &inode, &size, &sec, &nsec, &end) != 7)
+        return false;
+    id->exists = true;
+    id->regular = regular != 0;
+    id->symlink = symlink != 0;
+    id->device = device;
+    id->inode = inode;
+    id->size = size;
+    id->modified.tv_sec = static_cast<time_t>(sec);
+    id->modified.tv_nsec = static_cast<long>(nsec);
+    return true;
+}
 
 std::string JournalText(const std::vector<Step>& steps)
 {
-    std::string text = "mokurenp-commit 1\n";
+    std::string text = "mokurenp-commit 2\n";
     for (const Step& s : steps)
-        text += s.from.empty() ? "remove " + s.to + "\n" : "rename " + s.from + "\t" + s.to + "\n";
+        text += s.from.empty()
+                    ? "remove " + s.to + "\t" + IdentityText(s.expected) + "\n"
+                    : "rename " + s.from + "\t" + s.to + "\t" + std::to_string(s.device) + " " +
+                          std::to_string(s.placed) + "\t" + IdentityText(s.expected) + "\n";
     text += "end " + std::to_string(steps.size()) + "\n";
     return text;
+}
+
+// The fields of `line` between tabs.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos)
+            return fields;
+        start = tab + 1;
+    }
 }
 
 // The steps of a complete journal whose every name is one the program
@@ -62,29 +120,46 @@ bool ParseJournal(const std::string& text, std::vector<Step>* steps)
 {
     steps->clear();
     size_t start = 0;
-    bool header = false;
+    int version = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
         if (end == std::string::npos)
             return false;
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (!header) {
-            if (line != "mokurenp-commit 1")
+        if (!version) {
+            if (line != "mokurenp-commit 1" && line != "mokurenp-commit 2")
                 return false;
-            header = true;
+            version = line.back() - '0';
         } else if (line.compare(0, 7, "rename ") == 0) {
-            const size_t tab = line.find('\t', 7);
-            if (tab == std::string::npos)
+            const std::vector<std::string> f = Fields(line.substr(7));
+            if (f.size() != (version == 1 ? 2u : 4u))
                 return false;
-            Step step{line.substr(7, tab - 7), line.substr(tab + 1)};
+            Step step;
+            step.from = f[0];
+            step.to = f[1];
             if (!IsTempName(step.from) || !IsStoreName(step.to))
                 return false;
+            if (version == 2) {
+                unsigned long long device = 0, placed = 0;
+                char rest = 0;
+                if (std::sscanf(f[2].c_str(), "%llu %llu%c", &device, &placed, &rest) != 2 ||
+                    !ParseIdentity(f[3], &step.expected))
+                    return false;
+                step.checked = true;
+                step.device = device;
+                step.placed = placed;
+            }
             steps->push_back(std::move(step));
         } else if (line.compare(0, 7, "remove ") == 0) {
-            Step step{std::string(), line.substr(7)};
-            if (!IsStoreName(step.to))
+            const std::vector<std::string> f = Fields(line.substr(7));
+            if (f.size() != (version == 1 ? 1u : 2u))
                 return false;
+            Step step;
+            step.to = f[0];
+            if (!IsStoreName(step.to) || (version == 2 && !ParseIdentity(f[1], &step.expected)))
+                return false;
+            step.checked = version == 2;
             steps->push_back(std::move(step));
         } else if (line == "end " + std::to_string(steps->size())) {
             return start == text.size();
@@ -93,6 +168,86 @@ bool ParseJournal(const std::string& text, std::vector<Step>* steps)
         }
     }
     return false;
+}
+
+// Where a file a removal takes away waits while the removal checks it.
+std::string AsideName(const std::string& name)
+{
+    return std::string(NoteStore::kTempPrefix) + "gone-" + name;
+}
+
+// A file that a step took from `name` in `folder`, now at `path`: gone when
+// it is what the save found there, else someone else's that arrived in the
+// very moment of the step, kept as a conflict copy (which the program takes
+// in as a note). False with `error` set when it could not be kept.
+bool SettleDisplaced(const std::string& folder, const std::string& path, const std::string& name,
+                     const StoreFile::Identity& expected, int* error)
+{
+    const StoreFile::Identity now = StoreFile::Identify(path);
+    if (!now.exists)
+        return true;
+    if (now == expected)
+        return StoreFile::Remove(path, error) || *error == ENOENT;
+    const std::string machine = StoreFile::MachineName();
+    const std::string when = StoreFile::LocalTimeStamp();
+    for (int n = 0; n < 1000; ++n) {
+        if (StoreFile::RenameNew(
+                path, folder + "/" + SyncConflicts::CopyName(name, machine, when, n), error))
+            return true;
+        if (*error != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool Holds(const StoreFile::Identity& id, const Step& step)
+{
+    return id.exists && id.device == step.device && id.inode == step.placed;
+}
+
+// Takes one step in `folder`. A new file replaces the old one in a single
+// exchange, and what it displaced is then checked: a file a sync tool put
+// there after the save looked is never lost. Taken again after a kill (from
+// the journal), a step does what is left of it.
+bool TakeStep(const std::string& folder, const Step& step, const std::function<void()>& placed,
+              int* error)
+{
+    const std::string to = folder + "/" + step.to;
+    if (step.from.empty()) {
+        if (!step.checked)
+            return StoreFile::Remove(to, error) || *error == ENOENT;
+        const std::string aside = folder + "/" + AsideName(step.to);
+        if (!SettleDisplaced(folder, aside, step.to, step.expected, error))
+            return false;
+        if (!StoreFile::RenameNew(to, aside, error)) {
+            // Where the file system has no such renames, as before.
+            if (*error == EINVAL)
+                return StoreFile::Remove(to, error) || *error == ENOENT;
+            return *error == ENOENT;
+        }
+        if (placed)
+            placed();
+        return SettleDisplaced(folder, aside, step.to, step.expected, error);
+    }
+    const std::string from = folder + "/" + step.from;
+    if (!step.checked)
+        return StoreFile::Rename(from, to, error);
+    if (!Holds(StoreFile::Identify(to), step)) {
+        if (!Holds(StoreFile::Identify(from), step))
+            return true;
+        if (StoreFile::RenameNew(from, to, error)) {
+            if (placed)
+                placed();
+            return true;
+        }
+        const bool exchanged = *error == EEXIST && StoreFile::Exchange(from, to, error);
+        // Where the file system has no such renames, as before.
+        if (!exchanged)
+            return *error == EINVAL && StoreFile::Rename(from, to, error);
+        if (placed)
+            placed();
+    }
+    return SettleDisplaced(folder, from, step.to, step.expected, error);
 }
 } // namespace
 
@@ -228,14 +383,13 @@ bool NoteStore::RollForward(const std::string& journal, std::vector<StoreProblem
     const bool complete = ParseJournal(journal, &steps);
     if (complete) {
         for (const Step& step : steps) {
-            if (step.from.empty()) {
-                StoreFile::Remove(PathOf(step.to));
+            int error = 0;
+            const bool taken = TakeStep(_folder, step, nullptr, &error);
+            if (step.from.empty())
                 _known.erase(step.to);
-            } else if (StoreFile::Identify(PathOf(step.from)).exists &&
-                       StoreFile::Rename(PathOf(step.from), PathOf(step.to))) {
+            else if (step.checked ? Holds(StoreFile::Identify(PathOf(step.to)), step) : taken)
                 // The program's own bytes, though no longer at hand.
                 Remember(step.to, nullptr);
-            }
         }
         StoreFile::SyncFolder(_folder);
     }
@@ -686,6 +840,8 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
         std::string name;
         std::shared_ptr<const std::string> bytes;
         bool keepOld;
+        // What stood at the name when the save looked.
+        StoreFile::Identity found;
         std::string temp;
     };
     std::vector<Write> writes;
@@ -713,15 +869,15 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
                 continue;
             }
         }
-        writes.push_back({name, bytes, now.exists && !known, std::string()});
+        writes.push_back({name, bytes, now.exists && !known, now, std::string()});
     }
     // The texts of notes that are gone, where the program put them.
-    std::vector<std::string> removals;
+    std::vector<std::pair<std::string, StoreFile::Identity>> removals;
     for (const auto& [name, known] : _known) {
         const int index = SettingsFormat::TextFileIndex(name);
         if (index >= static_cast<int>(snapshot.texts.size()) &&
             known.identity == StoreFile::Identify(PathOf(name)))
-            removals.push_back(name);
+            removals.emplace_back(name, known.identity);
     }
     if (writes.empty() && removals.empty()) {
         giveBack.active = false;
@@ -738,6 +894,9 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
             failure = w.name + ": could not keep the old file (" + Reason(error) + ")";
             return false;
         }
+        // Kept as a second link, or moved aside (what is not a file).
+        if (StoreFile::Identify(PathOf(w.name)) != w.found)
+            w.found = StoreFile::Identity();
     }
 
     const auto dropNewFiles = [&] {
@@ -762,13 +921,27 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     ReachStage(Stage::NewFilesWritten);
 
     std::vector<Step> steps;
-    for (const Write& w : writes)
-        steps.push_back({w.temp, w.name});
-    for (const std::string& name : removals)
-        steps.push_back({std::string(), name});
-    // One rename is all-or-nothing by itself.
-    const bool journaled = steps.size() > 1;
-    if (journaled) {
+    for (const Write& w : writes) {
+        Step step;
+        step.from = w.temp;
+        step.to = w.name;
+        step.checked = true;
+        step.expected = w.found;
+        const StoreFile::Identity placed = StoreFile::Identify(PathOf(w.temp));
+        step.device = placed.device;
+        step.placed = placed.inode;
+        steps.push_back(std::move(step));
+    }
+    for (const auto& [name, identity] : removals) {
+        Step step;
+        step.to = name;
+        step.checked = true;
+        step.expected = identity;
+        steps.push_back(std::move(step));
+    }
+    // Even a single rename has a journal: a file that it displaces, when a
+    // sync tool put one there meanwhile, is then kept after a kill too.
+    {
         int error = 0;
         const std::string temp =
             StoreFile::WriteNew(PathOf(std::string(kTempPrefix) + "commit-XXXXXX"),
@@ -786,23 +959,16 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     }
 
     for (const Step& step : steps) {
-        const std::string to = PathOf(step.to);
         int error = 0;
-        const bool done = step.from.empty() ? (StoreFile::Remove(to, &error) || error == ENOENT)
-                                            : StoreFile::Rename(PathOf(step.from), to, &error);
-        if (!done) {
+        if (!TakeStep(
+                _folder, step, [] { ReachStage(Stage::Renamed); }, &error)) {
+            // The next save or start finishes what the journal lists.
             failure = step.to + ": " + Reason(error);
-            // Without a journal nothing has changed; with one, the next save
-            // or start finishes what it lists.
-            if (!journaled)
-                dropNewFiles();
             return false;
         }
-        ReachStage(Stage::Renamed);
     }
     StoreFile::SyncFolder(_folder);
-    if (journaled)
-        StoreFile::Remove(PathOf(kJournalName));
+    StoreFile::Remove(PathOf(kJournalName));
 
     for (const Write& w : writes)
         Remember(w.name, w.bytes);

@@ -10,7 +10,11 @@
 // A file is only replaced or removed when its content is what the program
 // read or wrote there itself; anything else at that name (a file left from
 // before, one the program could not read, one changed behind its back) is
-// first kept under a backup name.
+// first kept under a backup name. A file is replaced in one exchange with
+// the new one, and what that displaced is checked: a file that a sync tool
+// put there after the save looked is kept as a conflict copy
+// ("Tag3 (<machine>'s conflicted copy <date> <time>).txt"), which the
+// program takes in as a note, like a sync tool's own copies.
 #pragma once
 
 #include <wx/string.h>

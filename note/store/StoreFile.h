@@ -68,6 +68,17 @@ public:
     // Renames and removals; false with `error` set on a failure (removing
     // what is not there fails with ENOENT).
     static bool Rename(const std::string& from, const std::string& to, int* error = nullptr);
+    // A rename that never replaces: false with EEXIST when something stands
+    // at `to`, and with EINVAL where the file system cannot tell.
+    static bool RenameNew(const std::string& from, const std::string& to, int* error = nullptr);
+    // Swaps what stands at `a` and at `b` at once (neither name is ever
+    // missing meanwhile); false with EINVAL where the file system cannot.
+    static bool Exchange(const std::string& a, const std::string& b, int* error = nullptr);
+    // This machine's name, in letters, digits, '.', '-' and '_' alone
+    // (empty when it has none).
+    static std::string MachineName();
+    // The local date and time now, as "2026-12-18 061500".
+    static std::string LocalTimeStamp();
     static bool Remove(const std::string& path, int* error = nullptr);
     // So that renames and removals in `folder` survive a power cut.
     static void SyncFolder(const std::string& folder);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "note/store/StoreFile.h"
@@ -79,6 +81,49 @@ bool StoreFile::Rename(const std::string& from, const std::string& to, int* erro
     if (error)
         *error = errno;
     return false;
+}
+
+bool StoreFile::RenameNew(const std::string& from, const std::string& to, int* error)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (error)
+        *error = errno == ENOSYS || errno == EOPNOTSUPP ? EINVAL : errno;
+    return false;
+}
+
+bool StoreFile::Exchange(const std::string& a, const std::string& b, int* error)
+{
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (error)
+        *error = errno == ENOSYS || errno == EOPNOTSUPP ? EINVAL : errno;
+    return false;
+}
+
+std::string StoreFile::MachineName()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return std::string();
+    std::string name;
+    for (const char* c = host; *c; ++c)
+        name.push_back(std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-' ||
+                               *c == '_'
+                           ? *c
+                           : '-');
+    return name;
+}
+
+std::string StoreFile::LocalTimeStamp()
+{
+    const time_t now = ::time(nullptr);
+    struct tm local = {};
+    char stamp[32] = {};
+    if (!::localtime_r(&now, &local) ||
+        ::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &local) == 0)
+        return std::string();
+    return stamp;
 }
 
 bool StoreFile::Remove(const std::string& path, int* error)

@@ -25,4 +25,22 @@ std::string UidOf(const std::string& name, const std::string& bytes)
     return SettingsFormat::UidFrom(seed + bytes);
 }
 
+std::string CopyName(const std::string& original, const std::string& machine,
+                     const std::string& when, int n)
+{
+    const size_t dot = original.rfind('.');
+    const std::string stem =
+        dot == std::string::npos || dot == 0 ? original : original.substr(0, dot);
+    const std::string ext = stem.size() == original.size() ? std::string() : original.substr(dot);
+    std::string mark = "(";
+    if (!machine.empty())
+        mark += machine + "'s ";
+    mark += "conflicted copy";
+    if (!when.empty())
+        mark += " " + when;
+    if (n > 0)
+        mark += " " + std::to_string(n + 1);
+    return stem + " " + mark + ")" + ext;
+}
+
 } // namespace SyncConflicts

@@ -19,4 +19,12 @@ std::string OriginalOf(const std::string& name);
 // that they make one note of it, not one each.
 std::string UidOf(const std::string& name, const std::string& bytes);
 
+// The name under which this program keeps what it found at `original` in
+// the very moment it replaced it (another machine's file that a sync tool
+// delivered after the program last looked): "<name> (<machine>'s conflicted
+// copy <when>).<ext>", with " <n>" after `when` from the second on. A name
+// OriginalOf knows.
+std::string CopyName(const std::string& original, const std::string& machine,
+                     const std::string& when, int n);
+
 } // namespace SyncConflicts

@@ -28,6 +28,7 @@
 #include "note/store/SettingsFormat.h"
 #include "note/store/StoreFile.h"
 #include "note/store/StoreText.h"
+#include "note/store/SyncConflicts.h"
 
 namespace {
 
@@ -781,6 +782,92 @@ TEST(NoteStoreTest, KillAtAnyMomentOfASaveLeavesTheOldOrTheNewStore)
     }
 }
 
+// A sync tool can put another machine's file in place in the very moment
+// between the save's look at the folder and its renames: that file is never
+// replaced unseen, but kept as a conflict copy beside the store (which the
+// program takes in as a note), whether the save goes on or is killed right
+// after its rename.
+TEST(NoteStoreTest, AFileDeliveredDuringASaveIsKeptAsAConflictCopy)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(StoreSnapshot&)> change; // of a store of three notes
+        std::string delivered;                      // the file the tool puts in place
+        bool killed;                                // right after the first rename
+    };
+    const auto edit = [](StoreSnapshot& s) {
+        s.texts[0] = std::make_shared<const std::string>("K0\r\nedited here");
+    };
+    const auto remove = [](StoreSnapshot& s) {
+        s.notes.pop_back();
+        s.texts.pop_back();
+    };
+    const auto add = [](StoreSnapshot& s) {
+        NoteRecord r = s.notes[0];
+        r.w = 153;
+        r.uid = std::string(32, 'd');
+        s.notes.push_back(r);
+        s.texts.push_back(std::make_shared<const std::string>("K3\r\nmade here"));
+    };
+    const Case cases[] = {
+        {"an edited note's text", edit, "Tag0.txt", false},
+        {"an edited note's text, killed", edit, "Tag0.txt", true},
+        {"a deleted note's text", remove, "Tag2.txt", false},
+        {"a deleted note's text, killed", remove, "Tag2.txt", true},
+        {"a new note's text", add, "Tag3.txt", false},
+        {"the settings", add, "settings.txt", false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        ASSERT_TRUE(NoteStore(folder.Path()).Save(NumberedStore(3)));
+        const std::string theirs = "K9\r\nfrom another machine";
+        const pid_t child = fork();
+        if (child == 0) {
+            NoteStore store(folder.Path());
+            store.Recover();
+            StoreSnapshot s = SnapshotOf(store.Load());
+            c.change(s);
+            // As a sync tool delivers: a new file renamed into place.
+            const std::string path = folder.File(c.delivered);
+            NoteStore::SetStageHookForTesting([&](NoteStore::Stage stage) {
+                if (stage == NoteStore::Stage::NewFilesWritten) {
+                    WriteBytes(path + ".tool", theirs);
+                    rename((path + ".tool").c_str(), path.c_str());
+                } else if (stage == NoteStore::Stage::Renamed && c.killed) {
+                    raise(SIGKILL);
+                }
+            });
+            _exit(store.Save(s) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(!c.killed, WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+
+        NoteStore store(folder.Path());
+        store.Recover();
+        const LoadedStore loaded = store.Load();
+        // The save went through ...
+        StoreSnapshot wanted = NumberedStore(3);
+        c.change(wanted);
+        ASSERT_EQ(loaded.notes.size(), wanted.notes.size()) << c.what;
+        for (size_t i = 0; i < wanted.texts.size(); ++i)
+            EXPECT_EQ(StoreText::Encode(loaded.texts[i]), *wanted.texts[i]) << c.what;
+        // ... and what arrived meanwhile is beside it, under a name that
+        // says whose file it was a copy of.
+        std::vector<std::string> copies;
+        for (const std::string& name : FilesIn(folder.Path())) {
+            EXPECT_EQ(name.find(".mokurenp"), std::string::npos) << c.what << ": " << name;
+            if (!SyncConflicts::OriginalOf(name).empty()) {
+                EXPECT_EQ(SyncConflicts::OriginalOf(name), c.delivered) << c.what;
+                EXPECT_EQ(ReadBytes(folder.File(name)), theirs) << c.what;
+                copies.push_back(name);
+            }
+        }
+        EXPECT_EQ(copies.size(), 1u) << c.what;
+    }
+}
+
 // A save that fails leaves the settings' lines as the file has them: what
 // it would have written does not come back with a later save. (A folder
 // that cannot be written holds only for a user other than root: a child
@@ -879,6 +966,10 @@ TEST(NoteStoreTest, BrokenJournalsAndLeftoversAreDropped)
         "mokurenp-commit 1\nrename elsewhere\tTag0.txt\nend 1\n",
         // A wrong count.
         "mokurenp-commit 1\nremove Tag1.txt\nend 2\n",
+        // The second form's lines without what they must say of the files.
+        "mokurenp-commit 2\nrename .mokurenp-tmp-Tag0.txt-abc123\tTag0.txt\nend 1\n",
+        "mokurenp-commit 2\nrename .mokurenp-tmp-Tag0.txt-abc123\tTag0.txt\t1 x\t-\nend 1\n",
+        "mokurenp-commit 2\nremove Tag1.txt\t1 0 2 3\nend 1\n",
         std::string("\0\xff\n", 3),
     };
     for (const std::string& journal : journals) {
