@@ -57,14 +57,6 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    // Hidden until there is something to say; neither asks anything.
-    _saveWarning = new wxInfoBarGeneric(panel);
-    _saveWarning->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
-    column->Add(_saveWarning, 0, wxEXPAND);
-    _notice = new wxInfoBarGeneric(panel);
-    _notice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
-    column->Add(_notice, 0, wxEXPAND);
-
     auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
     _createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
                                  Labels::kCreateButton, wxDefaultPosition, wxSize(140, 30), 0);
@@ -78,6 +70,16 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     _trashButton = new wxButton(listBox->GetStaticBox(), ID_BUTTON_TRASH, Labels::kTrashButton);
     listBox->Add(_trashButton, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
+
+    // Hidden until there is something to say; neither asks anything. Below
+    // the buttons: what arrives while the user reaches for a button never
+    // moves it from under the pointer.
+    _saveWarning = new wxInfoBarGeneric(panel);
+    _saveWarning->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
+    column->Add(_saveWarning, 0, wxEXPAND);
+    _notice = new wxInfoBarGeneric(panel);
+    _notice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
+    column->Add(_notice, 0, wxEXPAND);
 
     // Wide enough for the window manager to show the whole title beside its
     // icon and buttons (its font is often bolder than the window's own).

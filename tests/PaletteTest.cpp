@@ -475,6 +475,23 @@ TEST_F(PaletteTest, CreateButtonCentresANewShownNoteOnIt)
     EXPECT_EQ(tree->GetItemImage(item), MyTreeCtrl::kImageShown);
 }
 
+// A notice or a warning arrives when it will (a sync, a failed save): the
+// buttons stay at their height, where the pointer may be about to click
+// them (the palette may grow wider for a long line, and the create button
+// stays in its middle).
+TEST_F(PaletteTest, NoticesNeverMoveTheButtonsDown)
+{
+    Settle();
+    const int create = palette->GetCreateButton()->GetScreenRect().y;
+    palette->ShowNotice("a notice\nof two lines");
+    palette->ShowSaveWarning("/somewhere", "a reason");
+    Settle();
+    ASSERT_TRUE(palette->HasNotice());
+    ASSERT_TRUE(palette->HasSaveWarning());
+    EXPECT_EQ(palette->GetCreateButton()->GetScreenRect().y, create);
+    palette->ClearSaveWarning();
+}
+
 TEST_F(PaletteTest, LabelsReadBackUnchanged)
 {
     EXPECT_EQ(palette->GetCreateButton()->GetLabel(), wxString(L"ぴと出現"));

@@ -233,10 +233,25 @@ def journey_two_machines(j):
             for side in (a, b):
                 with on(side.display):
                     side.p.settled_notes(5, "the five notes on %s" % side.name)
+            # Both end at once: both save their palettes, and Syncthing may
+            # keep one settings file as a conflict copy that no program is
+            # there to take in.
             for side in (a, b):
                 with on(side.display):
                     expect_equal(side.p.terminate(EXIT_TIMEOUT), 0, "exit status on " + side.name)
-    pair.wait_synced(j.timeout * 2, "Syncthing after the end")
+            pair.wait_synced(j.timeout * 2, "Syncthing after the end")
+            expect_equal(folder_notes(folder_a), folder_notes(folder_b), "the folders at the end")
+            # The next start on each machine, one after the other, takes in
+            # what is left and loses nothing.
+            for side in (a, b):
+                with on(side.display):
+                    side.p = j.program(side.folder, j.folder("run-%s-again" % side.name))
+                    expect_equal(side.p.wait_ready(), 6, "notes at the next start on " + side.name)
+                    side.p.settled_notes(5, "the five notes on %s again" % side.name)
+                    pair.wait_synced(j.timeout * 2, "Syncthing after the start on " + side.name)
+                    expect_equal(side.p.terminate(EXIT_TIMEOUT), 0,
+                                 "exit status on %s again" % side.name)
+                pair.wait_synced(j.timeout * 2, "Syncthing after the end on " + side.name)
     expect_equal(folder_notes(folder_a), folder_notes(folder_b), "the folders at the end")
     expect_equal(len(folder_notes(folder_a)), 6, "notes at the end")
     for folder in (folder_a, folder_b):

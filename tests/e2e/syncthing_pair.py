@@ -49,6 +49,9 @@ class Instance:
         {devices}
         <minDiskFree unit="%">0</minDiskFree>
         <markerName>.stfolder</markerName>
+        <!-- As Syncthing sets up a folder: the version that loses a conflict
+             is kept as a copy (a config without the element keeps none). -->
+        <maxConflicts>10</maxConflicts>
     </folder>
     <device id="{me}" name="{name}" compression="metadata" introducer="false">
         <address>dynamic</address>
