@@ -81,6 +81,7 @@ StoreSaver::StoreSaver(wxTopLevelWindow* palette, std::unique_ptr<NoteStore> sto
 {
     _writer = std::thread([this] { WriterLoop(); });
     Bind(wxEVT_TIMER, &StoreSaver::OnTimer, this);
+    _heldBackTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RequestTakeIn(); });
     if (_palette)
         _palette->Bind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
     NoteBoard::SetChangeListener([this] { OnChange(); });
@@ -93,6 +94,7 @@ StoreSaver::~StoreSaver()
     _watch.reset();
     NoteBoard::SetChangeListener(nullptr);
     _timer.Stop();
+    _heldBackTimer.Stop();
     StopWriter(-1);
     if (_palette)
         _palette->Unbind(wxEVT_DESTROY, &StoreSaver::OnPaletteDestroyed, this);
@@ -228,6 +230,7 @@ void StoreSaver::WriterLoop()
             Read read;
             read.base = _store->BaseSnapshot();
             read.theirs = _store->ReadChanges(all ? nullptr : &names);
+            read.heldBackMs = _store->HeldBackMs();
             lock.lock();
             _read = std::move(read);
             _readWanted = false;
@@ -421,6 +424,8 @@ bool StoreSaver::TakeInRead()
     _wake.notify_all();
     if (!read)
         return false;
+    if (read->heldBackMs >= 0)
+        _heldBackTimer.StartOnce(read->heldBackMs + 100);
     const bool taken = TakeIn(*read);
     if (_copiesWaiting && !_takingIn)
         TakeInConflictCopies();

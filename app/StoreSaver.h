@@ -141,6 +141,9 @@ private:
     bool _failing = false;
     std::thread _writer;
     wxTimer _timer;
+    // Reads the folder again once a text held back for its settings is to
+    // be taken as it is (runs only while one is).
+    wxTimer _heldBackTimer;
     // When the oldest unsaved change happened, or 0 when all is saved.
     wxLongLong _firstUnsaved = 0;
     std::unique_ptr<FolderWatch> _watch;
@@ -158,6 +161,9 @@ private:
     {
         StoreSnapshot base;
         std::optional<StoreSnapshot> theirs;
+        // Until a text held back for its settings is taken as it is; -1
+        // when none is.
+        int heldBackMs = -1;
     };
     std::optional<Read> _read;
     bool _takingIn = false;

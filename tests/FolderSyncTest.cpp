@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/FolderWatch.h"
 #include "app/StoreSaver.h"
@@ -478,3 +481,132 @@ TEST_F(FolderSync, AConflictCopyOfTheTrashJoinsTheTrash)
     EXPECT_NE(ReadBytes("trash.txt").find(e.note.uid), std::string::npos);
     EXPECT_EQ(NoteBoard::Notes().GetCount(), 3u);
 }
+
+namespace {
+
+// A change made on another machine, as the files that a sync tool delivers
+// one at a time, in the order `order` gives, with a pause after each (long
+// enough for the program to take each in by itself).
+struct Delivery
+{
+    const char* kind;
+    std::vector<int> order;
+};
+
+std::vector<Delivery> EveryOrder()
+{
+    std::vector<Delivery> all;
+    for (const auto& [kind, files] : std::vector<std::pair<const char*, int>>{
+             {"made", 2}, {"deleted", 3}, {"moved_and_edited", 2}}) {
+        std::vector<int> order(static_cast<size_t>(files));
+        for (int i = 0; i < files; ++i)
+            order[static_cast<size_t>(i)] = i;
+        do
+            all.push_back({kind, order});
+        while (std::next_permutation(order.begin(), order.end()));
+    }
+    return all;
+}
+
+class FolderSyncOrders : public FolderSync, public ::testing::WithParamInterface<Delivery>
+{
+};
+
+} // namespace
+
+// Whatever the order, no note ever shows another note's text, none is
+// dropped because its text has not come yet, and the end is the other
+// machine's notes.
+TEST_P(FolderSyncOrders, NoNoteShowsAnotherNotesTextOnTheWay)
+{
+    NoteStore reader(std::string(folder.Path().fn_str()));
+    const LoadedStore loaded = reader.Load();
+    ASSERT_EQ(loaded.notes.size(), 3u);
+    StoreSnapshot there;
+    const std::string kind = GetParam().kind;
+    for (size_t i = 0; i < 3; ++i) {
+        if (kind == "deleted" && i == 1)
+            continue;
+        there.notes.push_back(loaded.notes[i]);
+        there.texts.push_back(loaded.textBytes[i]);
+    }
+    if (kind == "made") {
+        NoteRecord r = loaded.notes[0];
+        r.uid = std::string(32, 'f');
+        r.y += 300;
+        there.notes.push_back(r);
+        there.texts.push_back(std::make_shared<const std::string>("made elsewhere"));
+    } else if (kind == "moved_and_edited") {
+        there.notes[1].x += 200;
+        there.texts[1] = std::make_shared<const std::string>("note 1 edited elsewhere");
+    }
+    char name[] = "/tmp/mokurenp-elsewhere-XXXXXX";
+    const std::string elsewhere = mkdtemp(name);
+    ASSERT_TRUE(NoteStore(elsewhere).Save(there));
+    // The files of the change: a new version of each, or a removal.
+    std::vector<std::pair<std::string, bool>> files = {{"settings.txt", true}};
+    if (kind == "made")
+        files.push_back({"Tag3.txt", true});
+    else if (kind == "deleted")
+        files.insert(files.end(), {{"Tag1.txt", true}, {"Tag2.txt", false}});
+    else
+        files.push_back({"Tag1.txt", true});
+
+    // What each note may show on the way: its text as it was here or as it
+    // is there (a note made there shows empty until its text comes).
+    std::map<std::string, std::set<std::string>> allowed;
+    for (size_t i = 0; i < loaded.notes.size(); ++i)
+        allowed[loaded.notes[i].uid].insert(*loaded.textBytes[i]);
+    for (size_t i = 0; i < there.notes.size(); ++i)
+        allowed[there.notes[i].uid].insert(*there.texts[i]);
+    allowed[std::string(32, 'f')].insert("");
+    const auto check = [&](const std::string& when) {
+        for (Tag* tag : NoteBoard::Notes()) {
+            const auto may = allowed.find(tag->GetUid());
+            ASSERT_NE(may, allowed.end()) << when << ": a note of neither side";
+            EXPECT_TRUE(may->second.count(std::string(tag->GetText().utf8_str())))
+                << when << ": " << tag->GetUid() << " shows \"" << tag->GetText() << "\"";
+        }
+        EXPECT_GE(NoteBoard::Notes().GetCount(), std::min(loaded.notes.size(), there.notes.size()))
+            << when;
+    };
+    for (const int f : GetParam().order) {
+        const auto& [file, written] = files[static_cast<size_t>(f)];
+        if (written) {
+            Deliver(file, ReadBytes(elsewhere + "/" + file));
+        } else if (wxFileExists(file)) { // unless the program removed it already
+            ASSERT_TRUE(wxRemoveFile(file));
+        }
+        wxtest::PumpFor(FolderWatch::kQuietMs * 2);
+        ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+        Pump();
+        check("after " + file);
+    }
+    wxFileName::Rmdir(elsewhere, wxPATH_RMDIR_RECURSIVE);
+    const auto asThere = [&] {
+        if (NoteBoard::Notes().GetCount() != there.notes.size())
+            return false;
+        for (size_t i = 0; i < there.notes.size(); ++i) {
+            Tag* tag = NoteOf(there.notes[i].uid);
+            if (!tag || std::string(tag->GetText().utf8_str()) != *there.texts[i])
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(asThere)) << "the other machine's notes in the end";
+    ASSERT_TRUE(StoreSaver::Get()->WaitUntilWritten());
+    const LoadedStore saved = NoteStore(std::string(folder.Path().fn_str())).Load();
+    ASSERT_EQ(saved.notes.size(), there.notes.size());
+    for (size_t i = 0; i < there.notes.size(); ++i) {
+        EXPECT_EQ(saved.notes[i].uid, there.notes[i].uid) << i;
+        EXPECT_EQ(std::string(saved.texts[i].utf8_str()), *there.texts[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOrder, FolderSyncOrders, ::testing::ValuesIn(EveryOrder()),
+                         [](const ::testing::TestParamInfo<Delivery>& info) {
+                             std::string name = info.param.kind;
+                             for (const int f : info.param.order)
+                                 name += "_" + std::to_string(f);
+                             return name;
+                         });

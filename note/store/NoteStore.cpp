@@ -425,6 +425,7 @@ std::vector<StoreProblem> NoteStore::Recover()
 LoadedStore NoteStore::Load()
 {
     LoadedStore out;
+    _heldBack.clear();
     std::vector<int> textIndices;
     for (const std::string& name : StoreFile::Names(_folder))
         if (const int index = SettingsFormat::TextFileIndex(name); index >= 0)
@@ -634,7 +635,8 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
     std::vector<StoreProblem> ignored;
     std::vector<StoreProblem>& found = problems ? *problems : ignored;
     StoreSnapshot theirs;
-    if (!IsKnown(settingsName, identityOf(settingsName))) {
+    const bool settingsAsRead = IsKnown(settingsName, identityOf(settingsName));
+    if (!settingsAsRead) {
         std::string bytes;
         int error = 0;
         switch (StoreFile::Read(PathOf(settingsName), &bytes, kMaxSettingsBytes, &error)) {
@@ -669,10 +671,43 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
     for (size_t k = 0; k < _asRead.notes.size() && k < _asRead.texts.size(); ++k)
         if (!_asRead.notes[k].uid.empty())
             readIndex.emplace(_asRead.notes[k].uid, k);
+    // Whether `text`, arriving for the note at `index` with the settings as
+    // they were, is the text of another note as last read: of the note
+    // that the other machine moved into this place, most likely.
+    const auto anotherNotesText = [&](size_t index, const std::string& text) {
+        if (!settingsAsRead || index >= _asRead.texts.size() || !_asRead.texts[index] ||
+            *_asRead.texts[index] == text || text.empty())
+            return false;
+        for (size_t k = 0; k < _asRead.texts.size(); ++k)
+            if (k != index && _asRead.texts[k] && _asRead.texts[k]->size() == text.size() &&
+                *_asRead.texts[k] == text)
+                return true;
+        return false;
+    };
+    const auto steadyNow = std::chrono::steady_clock::now();
     for (size_t index = 0; index < theirs.notes.size(); ++index) {
         const std::string name = SettingsFormat::TextFileName(static_cast<int>(index));
         const StoreFile::Identity there = identityOf(name);
         if (!there.exists) {
+            // A note's file gone while the settings still give it the note:
+            // a deletion elsewhere whose settings have not come yet (a text
+            // emptied elsewhere leaves an empty file). The note keeps its
+            // text; once the wait is over, a save writes it there again.
+            const auto known = _known.find(name);
+            if (settingsAsRead && known != _known.end() && known->second.identity.exists &&
+                index < _asRead.texts.size() && _asRead.texts[index] &&
+                !_asRead.texts[index]->empty()) {
+                auto held = _heldBack.find(name);
+                if (held == _heldBack.end() || held->second.identity != there)
+                    held = _heldBack.insert_or_assign(name, HeldBack{there, steadyNow}).first;
+                if (steadyNow - held->second.since >= std::chrono::milliseconds(_settingsWaitMs)) {
+                    _heldBack.erase(held);
+                    _known.erase(known);
+                }
+                theirs.texts.push_back(_asRead.texts[index]);
+                continue;
+            }
+            _heldBack.erase(name);
             theirs.texts.push_back(std::make_shared<const std::string>());
             continue;
         }
@@ -707,9 +742,20 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         StoreText::Source source = StoreText::Source::Utf8;
         const wxString text = StoreText::Decode(bytes, &source, false);
         auto read = std::make_shared<const std::string>(std::move(bytes));
-        theirs.texts.push_back(StoreText::IsOwnForm(*read, source)
-                                   ? read
-                                   : std::make_shared<const std::string>(StoreText::Encode(text)));
+        auto own = StoreText::IsOwnForm(*read, source)
+                       ? read
+                       : std::make_shared<const std::string>(StoreText::Encode(text));
+        if (anotherNotesText(index, *own)) {
+            auto held = _heldBack.find(name);
+            if (held == _heldBack.end() || held->second.identity != identity)
+                held = _heldBack.insert_or_assign(name, HeldBack{identity, steadyNow}).first;
+            if (steadyNow - held->second.since < std::chrono::milliseconds(_settingsWaitMs)) {
+                theirs.texts.push_back(_asRead.texts[index]);
+                continue;
+            }
+        }
+        _heldBack.erase(name);
+        theirs.texts.push_back(std::move(own));
         _known[name] = Known{identity, std::move(read)};
     }
     for (size_t k = 0; k < theirs.notes.size(); ++k)
@@ -739,7 +785,7 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
     // A file that went is no longer the program's to keep, nor one that
     // changed and belongs to no note of the folder now.
     for (const auto& [name, identity] : now)
-        if (!identity.exists ||
+        if ((!identity.exists && !IsHeldBack(name, identity)) ||
             (SettingsFormat::TextFileIndex(name) >= static_cast<int>(theirs.notes.size()) &&
              !IsKnown(name, identity)))
             _known.erase(name);
@@ -749,11 +795,34 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
 
 bool NoteStore::ChangedElsewhere(bool settingsOnly) const
 {
-    for (const auto& [name, known] : _known)
-        if ((!settingsOnly || name == SettingsFormat::kSettingsName) && known.identity.exists &&
-            StoreFile::Identify(PathOf(name)) != known.identity)
-            return true;
+    for (const auto& [name, known] : _known) {
+        if ((!settingsOnly || name == SettingsFormat::kSettingsName) && known.identity.exists) {
+            const StoreFile::Identity now = StoreFile::Identify(PathOf(name));
+            if (now != known.identity && !IsHeldBack(name, now))
+                return true;
+        }
+    }
     return false;
+}
+
+bool NoteStore::IsHeldBack(const std::string& name, const StoreFile::Identity& now) const
+{
+    const auto held = _heldBack.find(name);
+    return held != _heldBack.end() && held->second.identity == now;
+}
+
+int NoteStore::HeldBackMs() const
+{
+    int soonest = -1;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [name, held] : _heldBack) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              held.since + std::chrono::milliseconds(_settingsWaitMs) - now)
+                              .count();
+        const int ms = static_cast<int>(std::max<long long>(0, left));
+        soonest = soonest < 0 ? ms : std::min(soonest, ms);
+    }
+    return soonest;
 }
 
 bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
@@ -847,6 +916,17 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     std::vector<Write> writes;
     for (auto& [name, bytes] : targets) {
         const StoreFile::Identity now = StoreFile::Identify(PathOf(name));
+        if (IsHeldBack(name, now)) {
+            // Left as it came while the note's text is as last read; a text
+            // changed here replaces it (its bytes are another note's text,
+            // which that note holds).
+            const size_t index = static_cast<size_t>(SettingsFormat::TextFileIndex(name));
+            if (index < _asRead.texts.size() && _asRead.texts[index] &&
+                *_asRead.texts[index] == *bytes)
+                continue;
+            writes.push_back({name, bytes, false, now, std::string()});
+            continue;
+        }
         const bool known = IsKnown(name, now);
         const std::shared_ptr<const std::string> held = known ? _known[name].bytes : nullptr;
         if (held && (held == bytes || *held == *bytes))
@@ -970,8 +1050,10 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     StoreFile::SyncFolder(_folder);
     StoreFile::Remove(PathOf(kJournalName));
 
-    for (const Write& w : writes)
+    for (const Write& w : writes) {
         Remember(w.name, w.bytes);
+        _heldBack.erase(w.name);
+    }
     giveBack.active = false;
     Saved(std::move(settings), snapshot);
     return true;

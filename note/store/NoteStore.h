@@ -19,6 +19,7 @@
 
 #include <wx/string.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -156,6 +157,18 @@ public:
     bool Save(const StoreSnapshot& snapshot, std::string* error = nullptr);
     bool MetChanges() const { return _metChanges; }
 
+    // A sync tool delivers the files of a change one at a time. A text that
+    // arrives before the settings file that gives it its note, while its
+    // bytes are another note's text (that note moved into this note's place
+    // on the other machine), is held back: ReadChanges gives the note the
+    // text it had, and a save leaves the file as it is, until the settings
+    // come or this long has passed; then the text is taken as it is.
+    static constexpr int kSettingsWaitMs = 30000;
+    // Milliseconds until a text held back now is taken as it is; -1 when
+    // none is.
+    int HeldBackMs() const;
+    void SetSettingsWaitForTesting(int ms) { _settingsWaitMs = ms; }
+
     // Stages of a save at which a test may end the process.
     enum class Stage
     {
@@ -211,4 +224,14 @@ private:
     // wrote them there: what a file that did not change since holds.
     StoreSnapshot _asRead;
     bool _metChanges = false;
+    // The texts held back, by name: what stood there, and since when.
+    struct HeldBack
+    {
+        StoreFile::Identity identity;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::unordered_map<std::string, HeldBack> _heldBack;
+    int _settingsWaitMs = kSettingsWaitMs;
+    // Whether the file `name`, which stands as `now`, is a text held back.
+    bool IsHeldBack(const std::string& name, const StoreFile::Identity& now) const;
 };

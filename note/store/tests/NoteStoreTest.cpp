@@ -8,6 +8,7 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "note/store/SettingsFile.h"
@@ -1422,6 +1424,73 @@ TEST(NoteStoreTest, HalfDeliveredChangesPairNoTextWithTheWrongNote)
     EXPECT_EQ(*read->texts[0], "arrived later") << "its own text, not K0's";
     EXPECT_EQ(*read->texts[1], *s.texts[1]);
     EXPECT_EQ(*read->texts[2], *s.texts[2]);
+}
+
+// The other half: the moved note's text comes first. It is not the text of
+// the note whose place it takes here: that note keeps its text, and a save
+// leaves the file as it came, until the settings come; without them, once
+// the wait is over, the text is taken as it is (the same text typed into
+// two notes is not a move).
+TEST(NoteStoreTest, ATextThatComesBeforeItsSettingsWaitsForThem)
+{
+    for (const bool settingsCome : {true, false}) {
+        SCOPED_TRACE(settingsCome ? "the settings come" : "the settings never come");
+        TempFolder folder;
+        const StoreSnapshot s = NumberedStore(4);
+        NoteStore store(folder.Path());
+        store.SetSettingsWaitForTesting(settingsCome ? 60000 : 300);
+        ASSERT_TRUE(store.Save(s));
+        EXPECT_EQ(store.HeldBackMs(), -1);
+
+        // Elsewhere K1 was deleted and K3 moved into its place.
+        const auto deliver = [&](const std::string& name, const std::string& bytes) {
+            WriteBytes(folder.File(name + ".tool"), bytes);
+            ASSERT_EQ(rename(folder.File(name + ".tool").c_str(), folder.File(name).c_str()), 0);
+        };
+        deliver("Tag1.txt", *s.texts[3]);
+        std::optional<StoreSnapshot> read = store.ReadChanges();
+        if (read) {
+            ASSERT_EQ(read->texts.size(), 4u);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(*read->texts[k], *s.texts[k]) << "note " << k;
+        }
+        EXPECT_GT(store.HeldBackMs(), 0);
+        // Nothing changed here: the save leaves the file; a change of
+        // another note is saved, and meets no change elsewhere.
+        ASSERT_TRUE(store.Save(s));
+        StoreSnapshot edited = s;
+        edited.texts[2] = std::make_shared<const std::string>("K2\r\nedited here");
+        ASSERT_TRUE(store.Save(edited));
+        EXPECT_FALSE(store.MetChanges());
+        EXPECT_EQ(ReadBytes(folder.File("Tag1.txt")), *s.texts[3]);
+
+        if (settingsCome) {
+            StoreSnapshot there;
+            for (int k : {0, 3, 2}) {
+                there.notes.push_back(s.notes[k]);
+                there.texts.push_back(edited.texts[k]);
+            }
+            SettingsFile lines;
+            SettingsFormat::WriteNotes(lines, there.notes);
+            deliver("settings.txt", lines.Bytes());
+            remove(folder.File("Tag3.txt").c_str());
+            read = store.ReadChanges();
+            ASSERT_TRUE(read);
+            ASSERT_EQ(read->notes.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(read->notes[i].uid, there.notes[i].uid) << i;
+                EXPECT_EQ(*read->texts[i], *there.texts[i]) << i;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(store.HeldBackMs() + 50));
+            read = store.ReadChanges();
+            ASSERT_TRUE(read);
+            ASSERT_EQ(read->texts.size(), 4u);
+            EXPECT_EQ(*read->texts[1], *s.texts[3]) << "taken as it is";
+            EXPECT_EQ(*read->texts[3], *s.texts[3]);
+        }
+        EXPECT_EQ(store.HeldBackMs(), -1);
+    }
 }
 
 // Two machines that take up a store written without identities at once
