@@ -496,8 +496,11 @@ struct Delivery
 std::vector<Delivery> EveryOrder()
 {
     std::vector<Delivery> all;
-    for (const auto& [kind, files] : std::vector<std::pair<const char*, int>>{
-             {"made", 2}, {"deleted", 3}, {"moved_and_edited", 2}}) {
+    for (const auto& [kind, files] :
+         std::vector<std::pair<const char*, int>>{{"made", 2},
+                                                  {"deleted", 3},
+                                                  {"made_in_the_place_of_the_moved", 3},
+                                                  {"moved_and_edited", 2}}) {
         std::vector<int> order(static_cast<size_t>(files));
         for (int i = 0; i < files; ++i)
             order[static_cast<size_t>(i)] = i;
@@ -524,18 +527,20 @@ TEST_P(FolderSyncOrders, NoNoteShowsAnotherNotesTextOnTheWay)
     ASSERT_EQ(loaded.notes.size(), 3u);
     StoreSnapshot there;
     const std::string kind = GetParam().kind;
+    const bool deleted = kind == "deleted" || kind == "made_in_the_place_of_the_moved";
     for (size_t i = 0; i < 3; ++i) {
-        if (kind == "deleted" && i == 1)
+        if (deleted && i == 1)
             continue;
         there.notes.push_back(loaded.notes[i]);
         there.texts.push_back(loaded.textBytes[i]);
     }
-    if (kind == "made") {
+    if (kind == "made" || kind == "made_in_the_place_of_the_moved") {
         NoteRecord r = loaded.notes[0];
         r.uid = std::string(32, 'f');
         r.y += 300;
         there.notes.push_back(r);
-        there.texts.push_back(std::make_shared<const std::string>("made elsewhere"));
+        there.texts.push_back(
+            std::make_shared<const std::string>(kind == "made" ? "made elsewhere" : ""));
     } else if (kind == "moved_and_edited") {
         there.notes[1].x += 200;
         there.texts[1] = std::make_shared<const std::string>("note 1 edited elsewhere");
@@ -543,12 +548,17 @@ TEST_P(FolderSyncOrders, NoNoteShowsAnotherNotesTextOnTheWay)
     char name[] = "/tmp/mokurenp-elsewhere-XXXXXX";
     const std::string elsewhere = mkdtemp(name);
     ASSERT_TRUE(NoteStore(elsewhere).Save(there));
+    // The program there wrote the empty text over the file it had.
+    if (kind == "made_in_the_place_of_the_moved")
+        wxtest::WriteBytes(elsewhere + "/Tag2.txt", "");
     // The files of the change: a new version of each, or a removal.
     std::vector<std::pair<std::string, bool>> files = {{"settings.txt", true}};
     if (kind == "made")
         files.push_back({"Tag3.txt", true});
     else if (kind == "deleted")
         files.insert(files.end(), {{"Tag1.txt", true}, {"Tag2.txt", false}});
+    else if (kind == "made_in_the_place_of_the_moved")
+        files.insert(files.end(), {{"Tag1.txt", true}, {"Tag2.txt", true}});
     else
         files.push_back({"Tag1.txt", true});
 

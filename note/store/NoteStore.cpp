@@ -672,12 +672,16 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         if (!_asRead.notes[k].uid.empty())
             readIndex.emplace(_asRead.notes[k].uid, k);
     // Whether `text`, arriving for the note at `index` with the settings as
-    // they were, is the text of another note as last read: of the note
-    // that the other machine moved into this place, most likely.
-    const auto anotherNotesText = [&](size_t index, const std::string& text) {
+    // they were, is half of a change whose settings are to come: the text of
+    // another note as last read (the note that the other machine moved into
+    // this place, most likely), or none (the empty text of a note made there
+    // in the place that note left).
+    const auto halfAChange = [&](size_t index, const std::string& text) {
         if (!settingsAsRead || index >= _asRead.texts.size() || !_asRead.texts[index] ||
-            *_asRead.texts[index] == text || text.empty())
+            *_asRead.texts[index] == text)
             return false;
+        if (text.empty())
+            return true;
         for (size_t k = 0; k < _asRead.texts.size(); ++k)
             if (k != index && _asRead.texts[k] && _asRead.texts[k]->size() == text.size() &&
                 *_asRead.texts[k] == text)
@@ -745,7 +749,7 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         auto own = StoreText::IsOwnForm(*read, source)
                        ? read
                        : std::make_shared<const std::string>(StoreText::Encode(text));
-        if (anotherNotesText(index, *own)) {
+        if (halfAChange(index, *own)) {
             auto held = _heldBack.find(name);
             if (held == _heldBack.end() || held->second.identity != identity)
                 held = _heldBack.insert_or_assign(name, HeldBack{identity, steadyNow}).first;
