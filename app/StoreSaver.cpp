@@ -539,6 +539,16 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
         with.notes.push_back(r);
         with.texts.push_back(std::move(text));
     };
+    // A copy of the settings or the trash, read whole (and then to go).
+    const auto readWhole = [&](const std::string& path, std::string* bytes,
+                               StoreFile::Identity* identity) {
+        if (StoreFile::Read(path, bytes, NoteStore::kMaxSettingsBytes, nullptr, identity) !=
+                StoreFile::ReadResult::Ok ||
+            identity->symlink)
+            return false;
+        read.emplace_back(path, *identity);
+        return true;
+    };
     const std::vector<std::string> names = StoreFile::Names(folder);
     for (const std::string& name : names) {
         const std::string original = SyncConflicts::OriginalOf(name);
@@ -570,11 +580,8 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
             add(r, std::move(text));
         } else if (original == Trash::kFileName) {
             // Another machine's trash: its deletions join this one's.
-            if (StoreFile::Read(path, &bytes, NoteStore::kMaxSettingsBytes, nullptr, &identity) !=
-                    StoreFile::ReadResult::Ok ||
-                identity.symlink)
+            if (!readWhole(path, &bytes, &identity))
                 continue;
-            read.emplace_back(path, identity);
             NoteBoard::TakeInTrash(Trash::Parse(bytes));
             trashTaken = true;
         } else if (original == SettingsFormat::kSettingsName) {
@@ -582,11 +589,8 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
             // here nor deleted here come back, each with its text file's
             // text unless a note holds that text already; the notes here
             // stay as they are.
-            if (StoreFile::Read(path, &bytes, NoteStore::kMaxSettingsBytes, nullptr, &identity) !=
-                    StoreFile::ReadResult::Ok ||
-                identity.symlink)
+            if (!readWhole(path, &bytes, &identity))
                 continue;
-            read.emplace_back(path, identity);
             const SettingsFile settings = SettingsFile::Parse(bytes);
             std::vector<int> textIndices;
             for (const std::string& n : names)

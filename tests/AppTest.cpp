@@ -18,6 +18,7 @@
 
 #include "app/AppLog.h"
 #include "app/InstanceLock.h"
+#include "note/store/NoteStore.h"
 #include "tests/WxTest.h"
 
 namespace {
@@ -151,8 +152,13 @@ TEST(Program, SecondStartStepsAsideQuietly)
     const pid_t first = StartProgram(f);
     ASSERT_TRUE(wxtest::WaitFor([&] { return CountWindowsTitled(title) == before + 1; }, 20000));
     // The first instance's own first save, at its start, writes the
-    // settings of the empty folder.
-    ASSERT_TRUE(wxtest::WaitFor([&] { return wxFileExists(f.work + "/settings.txt"); }, 20000));
+    // settings of the empty folder (and is over once its journal is gone).
+    ASSERT_TRUE(wxtest::WaitFor(
+        [&] {
+            return wxFileExists(f.work + "/settings.txt") &&
+                   !wxFileExists(f.work + "/" + NoteStore::kJournalName);
+        },
+        20000));
 
     const std::string files = Snapshot(f.work);
     // Even with the switch, the second start opens no log window.

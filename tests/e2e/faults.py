@@ -42,8 +42,12 @@ def files_of(folder):
     for name in os.listdir(folder):
         path = os.path.join(folder, name)
         if os.path.isfile(path) and not os.path.islink(path):
-            with open(path, "rb") as f:
-                found[name] = f.read()
+            try:
+                with open(path, "rb") as f:
+                    found[name] = f.read()
+            except FileNotFoundError:
+                # Gone since the listing: a save's journal or new file.
+                continue
         else:
             found[name] = None
     return found
