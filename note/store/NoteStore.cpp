@@ -210,7 +210,7 @@ bool Holds(const StoreFile::Identity& id, const Step& step)
 // there after the save looked is never lost. Taken again after a kill (from
 // the journal), a step does what is left of it.
 bool TakeStep(const std::string& folder, const Step& step, const std::function<void()>& placed,
-              int* error)
+              bool mine, int* error)
 {
     const std::string to = folder + "/" + step.to;
     if (step.from.empty()) {
@@ -219,6 +219,10 @@ bool TakeStep(const std::string& folder, const Step& step, const std::function<v
         const std::string aside = folder + "/" + AsideName(step.to);
         if (!SettleDisplaced(folder, aside, step.to, step.expected, error))
             return false;
+        // A journal that is not this folder's own (a sync tool may carry one
+        // from another machine) removes nothing that is not as it says.
+        if (!mine && StoreFile::Identify(to) != step.expected)
+            return true;
         if (!StoreFile::RenameNew(to, aside, error)) {
             // Where the file system has no such renames, as before.
             if (*error == EINVAL)
@@ -382,9 +386,14 @@ bool NoteStore::RollForward(const std::string& journal, std::vector<StoreProblem
     std::vector<Step> steps;
     const bool complete = ParseJournal(journal, &steps);
     if (complete) {
+        // This folder's own journal when one of its new files is here.
+        const bool mine = std::any_of(steps.begin(), steps.end(), [&](const Step& step) {
+            return !step.from.empty() && (Holds(StoreFile::Identify(PathOf(step.from)), step) ||
+                                          Holds(StoreFile::Identify(PathOf(step.to)), step));
+        });
         for (const Step& step : steps) {
             int error = 0;
-            const bool taken = TakeStep(_folder, step, nullptr, &error);
+            const bool taken = TakeStep(_folder, step, nullptr, mine, &error);
             if (step.from.empty())
                 _known.erase(step.to);
             else if (step.checked ? Holds(StoreFile::Identify(PathOf(step.to)), step) : taken)
@@ -1045,7 +1054,7 @@ bool NoteStore::Save(const StoreSnapshot& snapshot, std::string* errorText)
     for (const Step& step : steps) {
         int error = 0;
         if (!TakeStep(
-                _folder, step, [] { ReachStage(Stage::Renamed); }, &error)) {
+                _folder, step, [] { ReachStage(Stage::Renamed); }, true, &error)) {
             // The next save or start finishes what the journal lists.
             failure = step.to + ": " + Reason(error);
             return false;

@@ -989,6 +989,27 @@ TEST(NoteStoreTest, BrokenJournalsAndLeftoversAreDropped)
     }
 }
 
+// A journal that a sync tool brought from another machine (one that was
+// killed in a save) names files that are not this folder's: a start does
+// not take its steps to this folder's notes.
+TEST(NoteStoreTest, AnotherMachinesJournalTouchesNothingHere)
+{
+    TempFolder folder;
+    ASSERT_TRUE(NoteStore(folder.Path()).Save(NumberedStore(3)));
+    const std::vector<std::string> before = FilesIn(folder.Path());
+    const std::string tag2 = ReadBytes(folder.File("Tag2.txt"));
+    WriteBytes(folder.File(NoteStore::kJournalName),
+               "mokurenp-commit 2\n"
+               "rename .mokurenp-tmp-Tag0.txt-abc123\tTag0.txt\t1 2\t1 0 1 3 4 5 6\n"
+               "remove Tag2.txt\t1 0 1 7 8 9 10\n"
+               "end 2\n");
+    NoteStore store(folder.Path());
+    store.Recover();
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+    EXPECT_EQ(ReadBytes(folder.File("Tag2.txt")), tag2);
+    EXPECT_EQ(store.Load().notes.size(), 3u);
+}
+
 TEST(NoteStoreTest, FilesTheProgramHasNotReadAreKeptBeforeTheirNamesAreUsed)
 {
     TempFolder folder;
