@@ -685,17 +685,23 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
     // another note as last read (the note that the other machine moved into
     // this place, most likely), or none (the empty text of a note made there
     // in the place that note left).
+    std::unordered_multimap<size_t, size_t> bySize;
     const auto halfAChange = [&](size_t index, const std::string& text) {
         if (!settingsAsRead || index >= _asRead.texts.size() || !_asRead.texts[index] ||
             *_asRead.texts[index] == text)
             return false;
         if (text.empty())
             return true;
-        for (size_t k = 0; k < _asRead.texts.size(); ++k)
-            if (k != index && _asRead.texts[k] && _asRead.texts[k]->size() == text.size() &&
-                *_asRead.texts[k] == text)
-                return true;
-        return false;
+        // The notes' indices by the size of their texts, made at the first
+        // changed text: one read of many changed texts stays linear.
+        if (bySize.empty())
+            for (size_t k = 0; k < _asRead.texts.size(); ++k)
+                if (_asRead.texts[k])
+                    bySize.emplace(_asRead.texts[k]->size(), k);
+        const auto [first, last] = bySize.equal_range(text.size());
+        return std::any_of(first, last, [&](const auto& sized) {
+            return sized.second != index && *_asRead.texts[sized.second] == text;
+        });
     };
     const auto steadyNow = std::chrono::steady_clock::now();
     for (size_t index = 0; index < theirs.notes.size(); ++index) {
@@ -710,13 +716,8 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
             if (settingsAsRead && known != _known.end() && known->second.identity.exists &&
                 index < _asRead.texts.size() && _asRead.texts[index] &&
                 !_asRead.texts[index]->empty()) {
-                auto held = _heldBack.find(name);
-                if (held == _heldBack.end() || held->second.identity != there)
-                    held = _heldBack.insert_or_assign(name, HeldBack{there, steadyNow}).first;
-                if (steadyNow - held->second.since >= std::chrono::milliseconds(_settingsWaitMs)) {
-                    _heldBack.erase(held);
+                if (!HoldBack(name, there, steadyNow))
                     _known.erase(known);
-                }
                 theirs.texts.push_back(_asRead.texts[index]);
                 continue;
             }
@@ -758,14 +759,9 @@ std::optional<StoreSnapshot> NoteStore::ReadChanges(const std::vector<std::strin
         auto own = StoreText::IsOwnForm(*read, source)
                        ? read
                        : std::make_shared<const std::string>(StoreText::Encode(text));
-        if (halfAChange(index, *own)) {
-            auto held = _heldBack.find(name);
-            if (held == _heldBack.end() || held->second.identity != identity)
-                held = _heldBack.insert_or_assign(name, HeldBack{identity, steadyNow}).first;
-            if (steadyNow - held->second.since < std::chrono::milliseconds(_settingsWaitMs)) {
-                theirs.texts.push_back(_asRead.texts[index]);
-                continue;
-            }
+        if (halfAChange(index, *own) && HoldBack(name, identity, steadyNow)) {
+            theirs.texts.push_back(_asRead.texts[index]);
+            continue;
         }
         _heldBack.erase(name);
         theirs.texts.push_back(std::move(own));
@@ -824,14 +820,30 @@ bool NoteStore::IsHeldBack(const std::string& name, const StoreFile::Identity& n
     return held != _heldBack.end() && held->second.identity == now;
 }
 
+bool NoteStore::HoldBack(const std::string& name, const StoreFile::Identity& now,
+                         std::chrono::steady_clock::time_point when)
+{
+    auto held = _heldBack.find(name);
+    if (held == _heldBack.end() || held->second.identity != now)
+        held = _heldBack.insert_or_assign(name, HeldBack{now, when}).first;
+    if (when < HeldUntil(held->second))
+        return true;
+    _heldBack.erase(held);
+    return false;
+}
+
+std::chrono::steady_clock::time_point NoteStore::HeldUntil(const HeldBack& held) const
+{
+    return held.since + std::chrono::milliseconds(_settingsWaitMs);
+}
+
 int NoteStore::HeldBackMs() const
 {
     int soonest = -1;
     const auto now = std::chrono::steady_clock::now();
     for (const auto& [name, held] : _heldBack) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              held.since + std::chrono::milliseconds(_settingsWaitMs) - now)
-                              .count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(HeldUntil(held) - now).count();
         const int ms = static_cast<int>(std::max<long long>(0, left));
         soonest = soonest < 0 ? ms : std::min(soonest, ms);
     }

@@ -234,4 +234,10 @@ private:
     int _settingsWaitMs = kSettingsWaitMs;
     // Whether the file `name`, which stands as `now`, is a text held back.
     bool IsHeldBack(const std::string& name, const StoreFile::Identity& now) const;
+    // Holds the file `name`, which stands as `now`, back from `when` on (or
+    // goes on holding it): true while the wait lasts, false once it is over
+    // (the file is then no longer held back).
+    bool HoldBack(const std::string& name, const StoreFile::Identity& now,
+                  std::chrono::steady_clock::time_point when);
+    std::chrono::steady_clock::time_point HeldUntil(const HeldBack& held) const;
 };
