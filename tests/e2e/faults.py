@@ -83,13 +83,38 @@ def ended_within(p, seconds, after):
     return p.wait_exit(seconds, after)
 
 
+def display_free(n):
+    """Whether X display `n` is free. The journeys end their X servers with
+    SIGKILL, which leaves the lock file and the socket behind: a lock whose
+    server is gone is removed, with its socket, as X itself would."""
+    lock, socket = "/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n
+    try:
+        with open(lock) as f:
+            pid = int(f.read().strip())
+    except FileNotFoundError:
+        return not os.path.exists(socket)
+    except (OSError, ValueError):
+        return False
+    try:
+        os.kill(pid, 0)
+        return False
+    except ProcessLookupError:
+        pass
+    except PermissionError:
+        return False
+    for stale in (lock, socket):
+        try:
+            os.remove(stale)
+        except FileNotFoundError:
+            pass
+    return True
+
+
 @contextlib.contextmanager
 def private_display(j, tray=True):
     """An X server of the journey's own with openbox (and trayer as the
     tray), which the journey may take away; DISPLAY points at it meanwhile."""
-    number = next(n for n in range(200, 300)
-                  if not os.path.exists("/tmp/.X11-unix/X%d" % n)
-                  and not os.path.exists("/tmp/.X%d-lock" % n))
+    number = next(n for n in range(200, 300) if display_free(n))
     display = ":%d" % number
     log = open(j.log_file("xvfb-%d.log" % number), "wb")
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
