@@ -86,9 +86,11 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, MakeWindow
 
     if (!NoteBoard::MakingStore())
         PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
-    _updateAccessibleName();
+    // The window first: what assistive technology reads of it is given
+    // before its name makes its accessible object.
     if (HasWindow())
         _windowMade();
+    _updateAccessibleName();
     _changed();
 }
 

@@ -10,6 +10,7 @@
 #include "note/window/Tag.h"
 #include "note/window/TagClipPanel.h"
 #include "note/window/TagHolder.h"
+#include "note/window/TagTextCtrl.h"
 #include "ui/Accessible.h"
 #include "ui/Labels.h"
 
@@ -49,6 +50,13 @@ void Tag::_windowMade()
                     (self.get()->*click)();
             }};
     };
+    // Its text is read as it is drawn, and while it is edited with the
+    // caret where the editor has it.
+    wxWeakRef<Tag> me(this);
+    SetDrawnText(
+        this, DrawnText{[me] { return me ? me->GetText() : wxString(); },
+                        [me] { return me && me->_editor ? me->_editor->GetInsertionPoint() : -1L; },
+                        {}});
     SetDrawnButtons(this, {button(Labels::kFoldTooltip, Part::Fold, &Tag::OnButtonFold),
                            button(Labels::kHideTooltip, Part::Hide, &Tag::OnButtonHide)});
     SetAccessibleName(this, _accessibleName);

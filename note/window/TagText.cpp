@@ -93,6 +93,7 @@ void Tag::PopupContextMenu(const wxPoint& pos)
 
 void Tag::_updateAccessibleName()
 {
+    DrawnTextChanged(this);
     wxString name = GetFirstLine();
     if (name.empty())
         name = Labels::kUntitledNote;
