@@ -1,10 +1,12 @@
 #include "palette/MyFrame.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/srchctrl.h>
 #include <wx/statbox.h>
 #include <wx/utils.h>
 
@@ -45,6 +47,7 @@ wxBEGIN_EVENT_TABLE(MyFrame, wxFrame)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_REPARENTED, MyFrame::OnTagReparented)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_TAG_UPDATETEXT, MyFrame::OnTagUpdateText)
     EVT_COMMAND(wxID_ANY, wxEVT_MY_NOTICE, MyFrame::OnNotice)
+    EVT_CHAR_HOOK(MyFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
 MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
@@ -64,6 +67,16 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     column->Add(createBox, 0, wxEXPAND | wxALL, 5);
 
     auto* listBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kListBox);
+    // Above the tree it narrows.
+    _search = new wxSearchCtrl(listBox->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                               wxDefaultSize, wxTE_PROCESS_ENTER);
+    _search->SetDescriptiveText(Labels::kSearchHint);
+    _search->ShowCancelButton(true);
+    SetAccessibleName(_search, Labels::kSearchHint);
+    _search->Bind(wxEVT_TEXT, &MyFrame::OnSearchText, this);
+    _search->Bind(wxEVT_SEARCH, &MyFrame::OnSearchEnter, this);
+    _search->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnSearchEnter, this);
+    listBox->Add(_search, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     _tree = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
     SetAccessibleName(_tree, Labels::kListBox);
     listBox->Add(_tree, 1, wxEXPAND | wxALL, 5);
@@ -89,11 +102,66 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     column->SetSizeHints(this);
     column->Fit(this);
     SetNoteEventTarget(this);
+    // A key no window of a note took comes to the application last.
+    wxTheApp->Bind(wxEVT_CHAR_HOOK, &MyFrame::OnAppCharHook, this);
 }
 
 MyFrame::~MyFrame()
 {
+    wxTheApp->Unbind(wxEVT_CHAR_HOOK, &MyFrame::OnAppCharHook, this);
     SetNoteEventTarget(nullptr);
+}
+
+namespace {
+bool IsFindKey(const wxKeyEvent& event)
+{
+    return event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'F';
+}
+} // namespace
+
+void MyFrame::FocusSearch()
+{
+    ShowAndRaise();
+    _search->SetFocus();
+    _search->SelectAll();
+}
+
+void MyFrame::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (event.GetModifiers() == wxMOD_CONTROL && key == 'N') {
+        _createNote();
+    } else if (IsFindKey(event)) {
+        FocusSearch();
+    } else if (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && FindFocus() == _search &&
+               !_search->IsEmpty()) {
+        _search->Clear();
+    } else {
+        event.Skip();
+    }
+}
+
+void MyFrame::OnAppCharHook(wxKeyEvent& event)
+{
+    // The palette's own keys reached OnCharHook already.
+    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (IsFindKey(event) && window && wxGetTopLevelParent(window) != this)
+        FocusSearch();
+    else
+        event.Skip();
+}
+
+void MyFrame::OnSearchText(wxCommandEvent&)
+{
+    _tree->SetFilter(_search->GetValue());
+}
+
+void MyFrame::OnSearchEnter(wxCommandEvent&)
+{
+    // As a click on the first match's text.
+    _tree->SetFilter(_search->GetValue());
+    if (Tag* first = _tree->FirstMatch())
+        _tree->Present(first);
 }
 
 void MyFrame::ShowAndRaise()
@@ -134,6 +202,11 @@ void MyFrame::OnButtonTrash(wxCommandEvent&)
 
 void MyFrame::OnButtonCreateTag(wxCommandEvent&)
 {
+    _createNote();
+}
+
+void MyFrame::_createNote()
+{
     auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
     // Centred on the button on the screen, wherever that puts it.
     const wxRect r = _createButton->GetScreenRect();
@@ -144,6 +217,9 @@ void MyFrame::OnButtonCreateTag(wxCommandEvent&)
     const wxSize size = tag->GetSize();
     tag->MoveTo(wxPoint(cx - size.x / 2, cy - size.y / 2));
     tag->Show(true);
+    // Ready for its text: the keys typed next are the note's.
+    tag->Raise();
+    tag->StartEditing(tag->GetPartRect(Tag::Part::Text).GetTopLeft());
 }
 
 void MyFrame::OnClose(wxCloseEvent& event)
@@ -266,6 +342,8 @@ void MyFrame::OnTagDeleted(wxCommandEvent& event)
     const wxTreeItemId item = _tree->GetItem(event.GetEventObject());
     if (item.IsOk())
         _tree->Delete(item);
+    // A narrowed tree drops the holders that only led to it.
+    _tree->NotesChanged();
 }
 
 void MyFrame::OnTagHide(wxCommandEvent& event)
@@ -282,8 +360,11 @@ void MyFrame::OnTagReparented(wxCommandEvent& event)
 {
     wxLogMessage("%s", "MyFrame::OnTagReparented");
     Tag* tag = LiveNote(event);
-    // A note that waits for its item gets it under its holder then.
-    if (!tag || _tree->IsWaiting(tag))
+    // A note that waits for its item gets it under its holder then; a
+    // narrowed tree is made again.
+    if (tag && _tree->IsFiltered())
+        _tree->NoteMoved(tag);
+    if (!tag || _tree->IsWaiting(tag) || _tree->IsFiltered())
         return;
     wxTreeItemId newParent = _tree->GetRootItem();
     if (Tag* holder = tag->GetParent()) {
@@ -306,4 +387,6 @@ void MyFrame::OnTagUpdateText(wxCommandEvent& event)
     const wxTreeItemId item = _tree->GetItem(tag);
     if (item.IsOk())
         _tree->SetItemText(item, tag->GetFirstLine());
+    // Whether it holds the words of a narrowing may have changed.
+    _tree->NotesChanged();
 }

@@ -11,6 +11,8 @@
 class MyTreeCtrl;
 class wxButton;
 class wxInfoBarGeneric;
+class wxKeyEvent;
+class wxSearchCtrl;
 
 class MyFrame : public wxFrame
 {
@@ -30,6 +32,10 @@ public:
     MyTreeCtrl* GetTree() const { return _tree; }
     wxButton* GetCreateButton() const { return _createButton; }
     wxButton* GetTrashButton() const { return _trashButton; }
+    // The field that narrows the tree to the notes that hold its words.
+    wxSearchCtrl* GetSearchField() const { return _search; }
+    // Shows and raises the palette and gives the search field the keyboard.
+    void FocusSearch();
 
     // Normally the close box only hides the palette and the tray icon brings
     // it back. Without a tray icon that would leave no way back, so the close
@@ -68,6 +74,16 @@ private:
     void OnTagReparented(wxCommandEvent& event);
     void OnTagUpdateText(wxCommandEvent& event);
     void OnNotice(wxCommandEvent& event);
+    // The palette's keys: Ctrl+N makes a note, Ctrl+F goes to the search
+    // field, Escape in the field empties it.
+    void OnCharHook(wxKeyEvent& event);
+    // Ctrl+F from any other window of the program (a note).
+    void OnAppCharHook(wxKeyEvent& event);
+    void OnSearchText(wxCommandEvent& event);
+    void OnSearchEnter(wxCommandEvent& event);
+    // A new note centred on the create button, shown, taking the keyboard
+    // and being edited.
+    void _createNote();
 
     // Closes every note.
     void _shutDown();
@@ -77,6 +93,7 @@ private:
     MyTreeCtrl* _tree = nullptr;
     wxButton* _createButton = nullptr;
     wxButton* _trashButton = nullptr;
+    wxSearchCtrl* _search = nullptr;
     wxInfoBarGeneric* _saveWarning = nullptr;
     wxString _saveWarningText;
     wxInfoBarGeneric* _notice = nullptr;

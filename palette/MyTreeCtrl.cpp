@@ -3,6 +3,8 @@
 #include <wx/imaglist.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -131,6 +133,18 @@ void MyTreeCtrl::_walk(const Visit& visit, const std::function<void()>& levelDon
 
 void MyTreeCtrl::AppendMissing(const std::vector<Tag*>& notes)
 {
+    if (IsFiltered()) {
+        // Last in the whole tree; shown when they hold the words.
+        for (Tag* tag : notes)
+            _placeOf(tag);
+        _filterSoon();
+        return;
+    }
+    _appendMissing(notes);
+}
+
+void MyTreeCtrl::_appendMissing(const std::vector<Tag*>& notes)
+{
     const bool filling = IsFilling();
     _walk([&](const wxTreeItemId& item, const MyTreeItemData* data, size_t) {
         if (data)
@@ -177,6 +191,11 @@ void MyTreeCtrl::AppendMissing(const std::vector<Tag*>& notes)
 
 void MyTreeCtrl::AppendNew(Tag* tag)
 {
+    if (IsFiltered()) {
+        _placeLast(tag);
+        _filterSoon();
+        return;
+    }
     if (!IsFilling()) {
         AppendNote(GetRootItem(), tag);
         return;
@@ -224,6 +243,19 @@ void MyTreeCtrl::_endFillIfDone()
     _waiting.clear();
     _nextWaiting = 0;
     _filledItems.clear();
+    // The whole tree is back, opened as it was.
+    if (_opening == Opening::AsBefore) {
+        _opening = Opening::None;
+        _openBefore.clear();
+    }
+}
+
+void MyTreeCtrl::_dropFill()
+{
+    _waiting.clear();
+    _nextWaiting = 0;
+    _waitingSet.clear();
+    _filledItems.clear();
 }
 
 wxTreeItemId MyTreeCtrl::_appendWaiting(Tag* tag)
@@ -269,6 +301,11 @@ wxTreeItemId MyTreeCtrl::AppendNote(const wxTreeItemId& parent, Tag* tag)
     const int image = tag->IsShown() ? kImageShown : kImageHidden;
     const wxTreeItemId item =
         AppendItem(parent, tag->GetFirstLine(), image, image, new MyTreeItemData(tag));
+    // A narrowed tree shows the path to each note it shows; the whole tree
+    // comes back opened where it was.
+    if (_opening != Opening::None && parent != GetRootItem() && !IsExpanded(parent) &&
+        (_opening == Opening::All || _openBefore.count(GetTag(parent))))
+        Expand(parent);
     // Notes that still wait for their items find their holders' here.
     if (IsFilling())
         _filledItems[static_cast<const wxObject*>(tag)] = item;
@@ -331,6 +368,178 @@ void MyTreeCtrl::_bringForward(wxTreeItemId item)
         // The holder's item; should the tree be behind the notes, find it.
         if (GetTag(item) != tag)
             item = GetItem(tag);
+    }
+}
+
+void MyTreeCtrl::_present(const wxTreeItemId& item)
+{
+    Tag* tag = GetTag(item);
+    if (!IsAlive(tag))
+        return;
+    tag->Flash();
+    _bringForward(item);
+    // Raising made its holder the active window; the keys typed now are
+    // the note's.
+    tag->SetFocus();
+}
+
+void MyTreeCtrl::Present(Tag* tag)
+{
+    if (!IsAlive(tag))
+        return;
+    const wxTreeItemId item = ItemNow(tag);
+    if (item.IsOk())
+        _present(item);
+}
+
+uint64_t MyTreeCtrl::_placeOf(const wxObject* key)
+{
+    const auto [it, added] = _places.try_emplace(key, _nextPlace);
+    if (added)
+        ++_nextPlace;
+    return it->second;
+}
+
+void MyTreeCtrl::_rememberWholeTree()
+{
+    // Pre-order: siblings get their places in the order they stand in.
+    _places.clear();
+    _nextPlace = 0;
+    std::unordered_set<const wxObject*> open;
+    _walk([&](const wxTreeItemId& item, const MyTreeItemData* data, size_t) {
+        if (data) {
+            _placeLast(data->GetKey());
+            if (IsExpanded(item))
+                open.insert(data->GetKey());
+        }
+        return false;
+    });
+    // Notes still waiting for their items come after, in their order, and
+    // open as they were to (when the whole tree is still coming back).
+    for (size_t i = _nextWaiting; i < _waiting.size(); ++i) {
+        const wxObject* key = _waiting[i];
+        if (!_waitingSet.count(key))
+            continue;
+        _placeOf(key);
+        if (_opening == Opening::AsBefore && _openBefore.count(key))
+            open.insert(key);
+    }
+    _openBefore = std::move(open);
+}
+
+void MyTreeCtrl::SetFilter(const wxString& query)
+{
+    _query = query;
+    NoteSearch::Words words = NoteSearch::WordsOf(query.utf8_string());
+    if (words == _words)
+        return;
+    if (!IsFiltered())
+        _rememberWholeTree();
+    _words = std::move(words);
+    _applyFilter();
+}
+
+bool MyTreeCtrl::IsMatch(const wxObject* key) const
+{
+    return !IsFiltered() || _matches.count(key) > 0;
+}
+
+Tag* MyTreeCtrl::FirstMatch() const
+{
+    Tag* first = nullptr;
+    _walk([&](const wxTreeItemId&, const MyTreeItemData* data, size_t) {
+        if (!data || !IsAlive(data->GetTag()) || !IsMatch(data->GetKey()))
+            return false;
+        first = data->GetTag();
+        return true;
+    });
+    if (first)
+        return first;
+    // Items still to come.
+    for (size_t i = _nextWaiting; i < _waiting.size(); ++i)
+        if (_waitingSet.count(_waiting[i]) && IsMatch(_waiting[i]) && IsAlive(_waiting[i]))
+            return _waiting[i];
+    return nullptr;
+}
+
+void MyTreeCtrl::NoteMoved(Tag* tag)
+{
+    if (!IsFiltered())
+        return;
+    _placeLast(tag);
+    _filterSoon();
+}
+
+void MyTreeCtrl::NotesChanged()
+{
+    if (IsFiltered())
+        _filterSoon();
+}
+
+void MyTreeCtrl::_filterSoon()
+{
+    if (_filterPending)
+        return;
+    _filterPending = true;
+    // Once for all the changes that are queued now (a sync brings many).
+    CallAfter([this] {
+        _filterPending = false;
+        if (IsFiltered())
+            _applyFilter();
+    });
+}
+
+void MyTreeCtrl::_applyFilter()
+{
+    const TagList& notes = NoteBoard::Notes();
+    // The notes that hold the words, and every note above one.
+    _matches.clear();
+    std::unordered_set<const Tag*> shown;
+    std::vector<Tag*> order;
+    std::unordered_set<long> live;
+    for (Tag* tag : notes) {
+        live.insert(tag->GetNoteId());
+        const bool match = _search.Matches(
+            tag->GetNoteId(), tag->GetTextVersion(), [tag] { return tag->GetText().utf8_string(); },
+            _words);
+        if (!match)
+            continue;
+        _matches.insert(tag);
+        for (Tag* up = tag; up && shown.insert(up).second; up = up->GetParent())
+            order.push_back(up);
+    }
+    // Folded texts of notes that are gone.
+    if (_search.Kept() > live.size())
+        _search.KeepOnly(live);
+    // Siblings in the order of the whole tree: notes that are new since it
+    // was remembered come after the others, in the registry's order.
+    std::vector<std::pair<uint64_t, Tag*>> placed;
+    placed.reserve(order.size());
+    for (Tag* tag : notes)
+        if (shown.count(tag))
+            placed.emplace_back(_placeOf(tag), tag);
+    std::sort(placed.begin(), placed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    order.clear();
+    for (const auto& p : placed)
+        order.push_back(p.second);
+
+    const Tag* focused = GetFocusedItem().IsOk() ? GetTag(GetFocusedItem()) : nullptr;
+    Freeze();
+    _dropFill();
+    DeleteChildren(GetRootItem());
+    _opening = IsFiltered() ? Opening::All : Opening::AsBefore;
+    _appendMissing(order);
+    if (!IsFiltered()) {
+        _places.clear();
+        _nextPlace = 0;
+        _matches.clear();
+    }
+    Thaw();
+    if (focused) {
+        const wxTreeItemId item = GetItem(focused);
+        if (item.IsOk())
+            SetFocusedItem(item);
     }
 }
 
@@ -426,8 +635,7 @@ void MyTreeCtrl::OnKeyDown(wxKeyEvent& event)
         // The note asks, as its menu's delete does.
         ForwardNoteCommand(tag, CMD_DELETE_TAG);
     } else {
-        tag->Flash();
-        _bringForward(item);
+        _present(item);
     }
 }
 

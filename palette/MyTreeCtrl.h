@@ -5,10 +5,13 @@
 
 #include <wx/treectrl.h>
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "note/model/NoteSearch.h"
 
 class Tag;
 
@@ -83,6 +86,32 @@ public:
     // The note of an item, or null.
     Tag* GetTag(const wxTreeItemId& item) const;
 
+    // Narrowing the tree to the notes whose whole text holds every word of
+    // `query` (see NoteSearch), with the notes that hold them as the path to
+    // them, opened. The items of the other notes are taken out of the tree
+    // while it is narrowed (an item in the tree is always a note shown), and
+    // the items shown are made anew. An empty query brings every note back,
+    // in the order and opened as before the narrowing.
+    void SetFilter(const wxString& query);
+    const wxString& GetFilter() const { return _query; }
+    bool IsFiltered() const { return !_words.empty(); }
+    // Whether the note `key` holds the words of the narrowing (rather than
+    // only holding a note that does); every note does while not narrowed.
+    bool IsMatch(const wxObject* key) const;
+    // The first note that holds the words, from the top of the tree down;
+    // null when none does.
+    Tag* FirstMatch() const;
+    // What changes the notes' order or texts while the tree is narrowed:
+    // the tree is narrowed again once the current event has been handled.
+    // A note moved to another holder goes to the end of its children, as
+    // it would in the tree as a whole.
+    void NoteMoved(Tag* tag);
+    void NotesChanged();
+
+    // As a click on the note's text does (a flash, the note and its holders
+    // shown and raised), and the note then takes the keyboard.
+    void Present(Tag* tag);
+
 private:
     void _create();
     // Visits every item below the root with its depth (1 under the root),
@@ -102,6 +131,24 @@ private:
     // Shows the note of `item` and every note that holds it, raises them and
     // opens the take-in areas on the way up.
     void _bringForward(wxTreeItemId item);
+    // Flashes, brings forward and gives the keyboard to the note of `item`.
+    void _present(const wxTreeItemId& item);
+
+    // The narrowing: remembers the order and the opened items of the whole
+    // tree; makes the items of the notes to show (all of them without a
+    // query); asks for that once the current event has been handled.
+    void _rememberWholeTree();
+    void _applyFilter();
+    void _filterSoon();
+    // The place of a note among its siblings in the whole tree: later
+    // places come later.
+    uint64_t _placeOf(const wxObject* key);
+    void _placeLast(const wxObject* key) { _places[key] = _nextPlace++; }
+    // Adds items for the notes among `notes` that have none (AppendMissing
+    // without the narrowing).
+    void _appendMissing(const std::vector<Tag*>& notes);
+    // Forgets the notes that wait for their items.
+    void _dropFill();
 
     void OnLMouseUp(wxMouseEvent& event);
     void OnLMouseDown(wxMouseEvent& event);
@@ -125,6 +172,27 @@ private:
     size_t _nextWaiting = 0;
     std::unordered_set<const wxObject*> _waitingSet;
     std::unordered_map<const wxObject*, wxTreeItemId> _filledItems;
+
+    // The narrowing: its query and words, the folded texts of the notes,
+    // the notes that hold the words.
+    wxString _query;
+    NoteSearch::Words _words;
+    NoteSearch _search;
+    std::unordered_set<const wxObject*> _matches;
+    // The whole tree while narrowed: each note's place among its siblings
+    // and the notes whose items were open.
+    std::unordered_map<const wxObject*, uint64_t> _places;
+    uint64_t _nextPlace = 0;
+    std::unordered_set<const wxObject*> _openBefore;
+    // Which items open as their children are added.
+    enum class Opening
+    {
+        None,
+        All,
+        AsBefore
+    };
+    Opening _opening = Opening::None;
+    bool _filterPending = false;
 
     wxDECLARE_DYNAMIC_CLASS(MyTreeCtrl);
     wxDECLARE_EVENT_TABLE();

@@ -18,6 +18,8 @@ inline constexpr const wchar_t* kDeleteQuestion =
 inline constexpr const wchar_t* kCreateBox = L"ぴと生成";
 inline constexpr const wchar_t* kCreateButton = L"ぴと出現";
 inline constexpr const wchar_t* kListBox = L"ぴとリスト";
+// The field above the tree that narrows it to the notes holding its words.
+inline constexpr const wchar_t* kSearchHint = L"検索";
 // The trash: the palette's button, its box and what the box says.
 inline constexpr const wchar_t* kTrashButton = L"ゴミ箱";
 inline constexpr const wchar_t* kTrashTitle = L"ゴミ箱";

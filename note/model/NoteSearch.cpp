@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -91,4 +92,10 @@ bool NoteSearch::Matches(long id, unsigned version, const std::function<std::str
         it->second.folded = Fold(text());
     }
     return HoldsAll(it->second.folded, words);
+}
+
+void NoteSearch::KeepOnly(const std::unordered_set<long>& ids)
+{
+    for (auto it = _folded.begin(); it != _folded.end();)
+        it = ids.count(it->first) ? std::next(it) : _folded.erase(it);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class NoteSearch
@@ -34,6 +35,8 @@ public:
                  const Words& words);
     // Forgets the folded text of a note that is gone.
     void Forget(long id) { _folded.erase(id); }
+    // Forgets every note but those of `ids`.
+    void KeepOnly(const std::unordered_set<long>& ids);
     // How many notes have their folded text kept.
     size_t Kept() const { return _folded.size(); }
 

@@ -177,6 +177,9 @@ public:
     int GetLineHeight() const;
     // How far the drawn text is scrolled, in pixels.
     int GetTextScroll() const { return _view.GetScroll(); }
+    // A number that changes with every change of the text (typing, a text
+    // set or taken from the store), for those who keep something made from it.
+    unsigned GetTextVersion() const { return _textVersion; }
 
     // The note's side of the store (TagStore.cpp).
     bool IsGoing() const override;

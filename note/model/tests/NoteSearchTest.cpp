@@ -98,4 +98,13 @@ TEST(NoteSearch, AFoldedTextIsMadeAgainOnlyForANewVersion)
     text = "Gamma";
     EXPECT_TRUE(search.Matches(7, 1, get, NoteSearch::WordsOf("gamma")));
     EXPECT_EQ(asked, 3);
+
+    // Keeping only the notes that are still there.
+    EXPECT_TRUE(search.Matches(9, 0, get, NoteSearch::WordsOf("gamma")));
+    EXPECT_TRUE(search.Matches(10, 0, get, NoteSearch::WordsOf("gamma")));
+    search.KeepOnly({7, 10});
+    EXPECT_EQ(search.Kept(), 2u);
+    EXPECT_TRUE(search.Matches(10, 0, get, NoteSearch::WordsOf("gamma")));
+    EXPECT_TRUE(search.Matches(7, 1, get, NoteSearch::WordsOf("gamma")));
+    EXPECT_EQ(asked, 5);
 }
