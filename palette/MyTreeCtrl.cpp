@@ -12,6 +12,7 @@
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
+#include "palette/TreeAccessible.h"
 #include "res/Images.h"
 #include "ui/ModalLoops.h"
 #include "ui/ids.h"
@@ -71,6 +72,8 @@ void MyTreeCtrl::_create()
 
     // The root stays hidden; the notes without a holder are the top level.
     AddRoot("Root", kImageShown, kImageShown, new MyTreeItemData(nullptr));
+    // Screen readers find the items as tree items.
+    TreeAccessible::Attach(this);
 }
 
 Tag* MyTreeCtrl::GetTag(const wxTreeItemId& item) const

@@ -77,8 +77,8 @@ public:
     virtual void DrawnAct(const void* key, Act act) = 0;
 };
 // Gives the tree window `win` its rows from `tree`, which outlives it or
-// is forgotten first (ForgetDrawnTree).
-void SetDrawnTree(wxWindow* win, DrawnTree* tree);
+// is forgotten first (ForgetDrawnTree), and its accessible name.
+void SetDrawnTree(wxWindow* win, DrawnTree* tree, const wxString& name);
 // Tells assistive technology, once the program is idle, what changed.
 void DrawnTreeChanged(wxWindow* win);
 void ForgetDrawnTree(wxWindow* win);

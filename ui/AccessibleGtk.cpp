@@ -197,106 +197,6 @@ AtkObject* NewButtonObject(GtkWidget* widget, AtkObject* parent, int index, cons
     return object;
 }
 
-// The accessible object of a window with drawn buttons: a container's,
-// with the buttons after its widgets. Windows without drawn buttons answer
-// as a plain container.
-AtkObjectClass* ContainerClass()
-{
-    return ATK_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER_ACCESSIBLE));
-}
-
-gint WithButtonsCount(AtkObject* object)
-{
-    const gint own = ContainerClass()->get_n_children(object);
-    DrawnButtons* all = ButtonsOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(object)));
-    return own + (all ? gint(all->buttons.size()) : 0);
-}
-
-AtkObject* WithButtonsChild(AtkObject* object, gint i)
-{
-    const gint own = ContainerClass()->get_n_children(object);
-    if (i < own)
-        return ContainerClass()->ref_child(object, i);
-    GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
-    DrawnButtons* all = ButtonsOf(widget);
-    const size_t k = size_t(i - own);
-    if (!all || k >= all->buttons.size())
-        return nullptr;
-    all->objects.resize(all->buttons.size(), nullptr);
-    if (!all->objects[k])
-        all->objects[k] = NewButtonObject(widget, object, int(k), all->buttons[k].name);
-    return ATK_OBJECT(g_object_ref(all->objects[k]));
-}
-
-GType WithButtonsType()
-{
-    static const GType type = [] {
-        GTypeQuery query;
-        g_type_query(GTK_TYPE_CONTAINER_ACCESSIBLE, &query);
-        GTypeInfo info = {};
-        info.class_size = guint16(query.class_size);
-        info.instance_size = guint16(query.instance_size);
-        info.class_init = [](gpointer klass, gpointer) {
-            ATK_OBJECT_CLASS(klass)->get_n_children = WithButtonsCount;
-            ATK_OBJECT_CLASS(klass)->ref_child = WithButtonsChild;
-        };
-        return g_type_register_static(GTK_TYPE_CONTAINER_ACCESSIBLE, "MokurenpWithDrawnButtons",
-                                      &info, GTypeFlags(0));
-    }();
-    return type;
-}
-
-// ---------------------------------------------------------------------------
-// Windows that answer with an accessible object of their own kind: a drawn
-// text or a drawn tree. The toolkit's windows of one kind share one GTK
-// class, and GTK makes every window's accessible object of its class's one
-// type; the class's maker of accessible objects therefore makes the kind
-// that the window asks for, and a plain one for every other window.
-
-const char* const kKindKey = "mokurenp-accessible-kind";
-AtkObject* (*g_realGetAccessible)(GtkWidget*) = nullptr;
-
-AtkObject* GetAccessibleOfKind(GtkWidget* widget)
-{
-    const auto kind = GType(reinterpret_cast<gsize>(g_object_get_data(G_OBJECT(widget), kKindKey)));
-    if (!kind)
-        return g_realGetAccessible(widget);
-    auto* klass = GTK_WIDGET_GET_CLASS(widget);
-    gtk_widget_class_set_accessible_type(klass, kind);
-    AtkObject* object = g_realGetAccessible(widget);
-    gtk_widget_class_set_accessible_type(klass, WithButtonsType());
-    return object;
-}
-
-// Gives the class of `widget` the drawn buttons' container type and the
-// maker above, once.
-void Install(GtkWidget* widget)
-{
-    auto* klass = GTK_WIDGET_CLASS(g_type_class_peek(G_OBJECT_TYPE(widget)));
-    static GtkWidgetClass* installed = nullptr;
-    if (klass == installed)
-        return;
-    gtk_widget_class_set_accessible_type(klass, WithButtonsType());
-    if (klass->get_accessible != GetAccessibleOfKind) {
-        g_realGetAccessible = klass->get_accessible;
-        klass->get_accessible = GetAccessibleOfKind;
-    }
-    installed = klass;
-}
-
-// Whether GTK made the accessible object of `widget` already (then a kind
-// given now would come too late).
-bool HasAccessible(GtkWidget* widget)
-{
-    return g_object_get_data(G_OBJECT(widget), "mokurenp-accessible-made") != nullptr;
-}
-
-void Chain(AtkObject* object, gpointer data)
-{
-    // The container's own start: it takes the widget.
-    ATK_OBJECT_CLASS(g_type_class_peek(WithButtonsType()))->initialize(object, data);
-}
-
 // Runs `what` once the bridge's call has returned.
 void Later(std::function<void()> what)
 {
@@ -338,14 +238,6 @@ struct DrawnTextData
     DrawnText source;
     // The text as assistive technology last heard of it.
     wxString told;
-    // The window's accessible object, once made (not owned).
-    AtkObject* object = nullptr;
-
-    ~DrawnTextData()
-    {
-        if (object)
-            g_object_remove_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer*>(&object));
-    }
 };
 
 DrawnTextData* TextOf(AtkText* text)
@@ -497,38 +389,6 @@ void InitText(gpointer iface, gpointer)
     text->get_default_attributes = [](AtkText*) -> AtkAttributeSet* { return nullptr; };
 }
 
-void TextInitialize(AtkObject* object, gpointer data)
-{
-    Chain(object, data);
-    auto* widget = static_cast<GtkWidget*>(data);
-    g_object_set_data(G_OBJECT(widget), "mokurenp-accessible-made", GINT_TO_POINTER(1));
-    if (auto* text = static_cast<DrawnTextData*>(g_object_get_data(G_OBJECT(widget), kTextKey))) {
-        text->object = object;
-        g_object_add_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer*>(&text->object));
-        text->told = text->source.text ? text->source.text() : wxString();
-    }
-}
-
-GType DrawnTextType()
-{
-    static const GType type = [] {
-        GTypeQuery query;
-        g_type_query(WithButtonsType(), &query);
-        GTypeInfo info = {};
-        info.class_size = guint16(query.class_size);
-        info.instance_size = guint16(query.instance_size);
-        info.class_init = [](gpointer klass, gpointer) {
-            ATK_OBJECT_CLASS(klass)->initialize = TextInitialize;
-        };
-        const GType t =
-            g_type_register_static(WithButtonsType(), "MokurenpDrawnText", &info, GTypeFlags(0));
-        const GInterfaceInfo text = {InitText, nullptr, nullptr};
-        g_type_add_interface_static(t, ATK_TYPE_TEXT, &text);
-        return t;
-    }();
-    return type;
-}
-
 // ---------------------------------------------------------------------------
 // A drawn tree and its items.
 
@@ -537,6 +397,7 @@ const char* const kTreeKey = "mokurenp-drawn-tree";
 struct DrawnTreeData
 {
     DrawnTree* tree = nullptr;
+    wxString name;
     // The rows as they are now, once asked for since the last change.
     std::vector<DrawnTree::Row> rows;
     std::unordered_map<const void*, size_t> index;
@@ -544,8 +405,8 @@ struct DrawnTreeData
     // The rows as assistive technology last heard of them.
     std::vector<DrawnTree::Row> told;
     bool telling = false;
-    // The accessible objects of the tree (not owned) and of its items.
-    AtkObject* object = nullptr;
+    // The tree's window, and the accessible objects of its items.
+    GtkWidget* widget = nullptr;
     std::unordered_map<const void*, AtkObject*> items;
 
     ~DrawnTreeData();
@@ -662,11 +523,12 @@ AtkRelationSet* ItemRelations(AtkObject* object)
     DrawnTreeData* data = nullptr;
     size_t at = 0;
     const DrawnTree::Row* row = ItemRow(object, &data, &at);
-    if (!row || !data->object)
+    AtkObject* tree = row ? gtk_widget_get_accessible(data->widget) : nullptr;
+    if (!tree)
         return relations;
     // An item is the child of the nearest item above it one level up; an
     // item of the first level, of the tree.
-    AtkObject* parent = data->object;
+    AtkObject* parent = tree;
     for (size_t i = at; i-- > 0;)
         if (data->rows[i].level == row->level - 1) {
             parent = ItemObject(data, i);
@@ -770,13 +632,13 @@ AtkObject* ItemObject(DrawnTreeData* data, size_t row)
     if (!object) {
         object = static_cast<AtkObject*>(g_object_new(TreeItemType(), nullptr));
         TreeItemObject* self = ItemOf(object);
-        self->widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(data->object));
+        self->widget = data->widget;
         self->key = r.key;
         g_object_add_weak_pointer(G_OBJECT(self->widget),
                                   reinterpret_cast<gpointer*>(&self->widget));
         atk_object_set_role(object, ATK_ROLE_TREE_ITEM);
         atk_object_set_name(object, r.name.utf8_str());
-        atk_object_set_parent(object, data->object);
+        atk_object_set_parent(object, gtk_widget_get_accessible(data->widget));
     }
     return object;
 }
@@ -785,35 +647,11 @@ DrawnTreeData::~DrawnTreeData()
 {
     for (auto& item : items)
         g_object_unref(item.second);
-    if (object)
-        g_object_remove_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer*>(&object));
 }
 
 DrawnTreeData* TreeDataOf(AtkObject* tree)
 {
     return TreeDataOf(gtk_accessible_get_widget(GTK_ACCESSIBLE(tree)));
-}
-
-gint TreeCount(AtkObject* tree)
-{
-    DrawnTreeData* data = TreeDataOf(tree);
-    return data ? gint(RowsOf(data).size()) : 0;
-}
-
-AtkObject* TreeChild(AtkObject* tree, gint i)
-{
-    DrawnTreeData* data = TreeDataOf(tree);
-    if (!data || i < 0 || size_t(i) >= RowsOf(data).size())
-        return nullptr;
-    return ATK_OBJECT(g_object_ref(ItemObject(data, size_t(i))));
-}
-
-AtkStateSet* TreeStates(AtkObject* tree)
-{
-    AtkStateSet* states = ContainerClass()->ref_state_set(tree);
-    // Its items are asked for as they are needed, never all at once.
-    atk_state_set_add_state(states, ATK_STATE_MANAGES_DESCENDANTS);
-    return states;
 }
 
 // The selected row, or -1.
@@ -856,35 +694,80 @@ void InitSelection(gpointer iface, gpointer)
     selection->select_all_selection = [](AtkSelection*) -> gboolean { return FALSE; };
 }
 
-void TreeInitialize(AtkObject* object, gpointer data)
+// ---------------------------------------------------------------------------
+// The accessible object of the toolkit's windows. GTK makes every window's
+// object of one type for its class, and the toolkit's windows share one
+// class; the type therefore answers for what each window has: its widgets,
+// then its drawn buttons and the rows of a drawn tree as children, its
+// drawn text as its text, and else as a plain container.
+
+AtkObjectClass* ContainerClass()
 {
-    Chain(object, data);
-    auto* widget = static_cast<GtkWidget*>(data);
-    g_object_set_data(G_OBJECT(widget), "mokurenp-accessible-made", GINT_TO_POINTER(1));
-    atk_object_set_role(object, ATK_ROLE_TREE);
-    if (DrawnTreeData* tree = TreeDataOf(widget)) {
-        tree->object = object;
-        g_object_add_weak_pointer(G_OBJECT(object), reinterpret_cast<gpointer*>(&tree->object));
-        tree->told = RowsOf(tree);
-    }
+    return ATK_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER_ACCESSIBLE));
 }
 
-GType DrawnTreeType()
+GtkWidget* WidgetOf(AtkObject* object)
+{
+    return gtk_accessible_get_widget(GTK_ACCESSIBLE(object));
+}
+
+gint WindowCount(AtkObject* object)
+{
+    const gint own = ContainerClass()->get_n_children(object);
+    GtkWidget* widget = WidgetOf(object);
+    DrawnButtons* all = ButtonsOf(widget);
+    DrawnTreeData* tree = TreeDataOf(widget);
+    return own + (all ? gint(all->buttons.size()) : 0) + (tree ? gint(RowsOf(tree).size()) : 0);
+}
+
+AtkObject* WindowChild(AtkObject* object, gint i)
+{
+    const gint own = ContainerClass()->get_n_children(object);
+    if (i < own)
+        return ContainerClass()->ref_child(object, i);
+    GtkWidget* widget = WidgetOf(object);
+    size_t k = size_t(i - own);
+    if (DrawnButtons* all = ButtonsOf(widget)) {
+        if (k < all->buttons.size()) {
+            all->objects.resize(all->buttons.size(), nullptr);
+            if (!all->objects[k])
+                all->objects[k] = NewButtonObject(widget, object, int(k), all->buttons[k].name);
+            return ATK_OBJECT(g_object_ref(all->objects[k]));
+        }
+        k -= all->buttons.size();
+    }
+    DrawnTreeData* tree = TreeDataOf(widget);
+    if (!tree || k >= RowsOf(tree).size())
+        return nullptr;
+    return ATK_OBJECT(g_object_ref(ItemObject(tree, k)));
+}
+
+AtkStateSet* WindowStates(AtkObject* object)
+{
+    AtkStateSet* states = ContainerClass()->ref_state_set(object);
+    // A tree's items are asked for as they are needed, never all at once.
+    if (TreeDataOf(WidgetOf(object)))
+        atk_state_set_add_state(states, ATK_STATE_MANAGES_DESCENDANTS);
+    return states;
+}
+
+GType WindowType()
 {
     static const GType type = [] {
         GTypeQuery query;
-        g_type_query(WithButtonsType(), &query);
+        g_type_query(GTK_TYPE_CONTAINER_ACCESSIBLE, &query);
         GTypeInfo info = {};
         info.class_size = guint16(query.class_size);
         info.instance_size = guint16(query.instance_size);
         info.class_init = [](gpointer klass, gpointer) {
-            ATK_OBJECT_CLASS(klass)->initialize = TreeInitialize;
-            ATK_OBJECT_CLASS(klass)->get_n_children = TreeCount;
-            ATK_OBJECT_CLASS(klass)->ref_child = TreeChild;
-            ATK_OBJECT_CLASS(klass)->ref_state_set = TreeStates;
+            ATK_OBJECT_CLASS(klass)->get_n_children = WindowCount;
+            ATK_OBJECT_CLASS(klass)->ref_child = WindowChild;
+            ATK_OBJECT_CLASS(klass)->ref_state_set = WindowStates;
         };
-        const GType t =
-            g_type_register_static(WithButtonsType(), "MokurenpDrawnTree", &info, GTypeFlags(0));
+        const GType t = g_type_register_static(GTK_TYPE_CONTAINER_ACCESSIBLE, "MokurenpWindow",
+                                               &info, GTypeFlags(0));
+        const GInterfaceInfo text = {InitText, nullptr, nullptr};
+        g_type_add_interface_static(t, ATK_TYPE_TEXT, &text);
         const GInterfaceInfo selection = {InitSelection, nullptr, nullptr};
         g_type_add_interface_static(t, ATK_TYPE_SELECTION, &selection);
         return t;
@@ -892,14 +775,26 @@ GType DrawnTreeType()
     return type;
 }
 
+// Gives the class of `widget` the type above, once, and makes the
+// accessible object of `widget`.
+AtkObject* AccessibleOf(GtkWidget* widget)
+{
+    auto* klass = GTK_WIDGET_CLASS(g_type_class_peek(G_OBJECT_TYPE(widget)));
+    static GtkWidgetClass* installed = nullptr;
+    if (klass != installed) {
+        gtk_widget_class_set_accessible_type(klass, WindowType());
+        installed = klass;
+    }
+    return gtk_widget_get_accessible(widget);
+}
+
+
 // Tells assistive technology what changed in the tree since it last heard:
 // items gone and come, names, states and the selection.
 void TellTree(DrawnTreeData* data)
 {
     data->telling = false;
-    AtkObject* tree = data->object;
-    if (!tree)
-        return;
+    AtkObject* tree = gtk_widget_get_accessible(data->widget);
     const std::vector<DrawnTree::Row> was = std::move(data->told);
     const std::vector<DrawnTree::Row>& now = RowsOf(data);
     data->told = now;
@@ -968,14 +863,12 @@ void SetDrawnText(wxWindow* win, DrawnText text)
     if (!BridgeOn() || !win || !win->GetHandle())
         return;
     GtkWidget* widget = win->GetHandle();
-    if (HasAccessible(widget))
-        return;
-    Install(widget);
     auto* data = new DrawnTextData;
     data->source = std::move(text);
+    data->told = data->source.text ? data->source.text() : wxString();
     g_object_set_data_full(G_OBJECT(widget), kTextKey, data,
                            [](gpointer d) { delete static_cast<DrawnTextData*>(d); });
-    g_object_set_data(G_OBJECT(widget), kKindKey, reinterpret_cast<gpointer>(DrawnTextType()));
+    AccessibleOf(widget);
 }
 
 void DrawnTextChanged(wxWindow* win)
@@ -983,11 +876,15 @@ void DrawnTextChanged(wxWindow* win)
     GtkWidget* widget = win ? win->GetHandle() : nullptr;
     auto* data = widget ? static_cast<DrawnTextData*>(g_object_get_data(G_OBJECT(widget), kTextKey))
                         : nullptr;
-    if (!data || !data->object || !data->source.text)
+    if (!data || !data->source.text)
         return;
     const wxString now = data->source.text();
-    const wxString& was = data->told;
+    const wxString was = data->told;
     if (now == was)
+        return;
+    data->told = now;
+    AtkObject* object = AccessibleOf(widget);
+    if (!ATK_IS_TEXT(object))
         return;
     // The changed stretch: what lies between the common start and end.
     size_t head = 0;
@@ -1000,12 +897,11 @@ void DrawnTextChanged(wxWindow* win)
     const size_t removed = was.length() - head - tail;
     const size_t inserted = now.length() - head - tail;
     if (removed > 0)
-        g_signal_emit_by_name(data->object, "text-remove", gint(head), gint(removed),
+        g_signal_emit_by_name(object, "text-remove", gint(head), gint(removed),
                               was.Mid(head, removed).utf8_str().data());
     if (inserted > 0)
-        g_signal_emit_by_name(data->object, "text-insert", gint(head), gint(inserted),
+        g_signal_emit_by_name(object, "text-insert", gint(head), gint(inserted),
                               now.Mid(head, inserted).utf8_str().data());
-    data->told = now;
 }
 
 namespace {
@@ -1020,43 +916,49 @@ GtkWidget* DrawingWidget(wxWindow* win)
 }
 } // namespace
 
-void SetDrawnTree(wxWindow* win, DrawnTree* tree)
+void SetDrawnTree(wxWindow* win, DrawnTree* tree, const wxString& name)
 {
     if (!BridgeOn())
         return;
     GtkWidget* widget = DrawingWidget(win);
-    if (!widget || HasAccessible(widget))
+    if (!widget)
         return;
-    Install(widget);
     auto* data = new DrawnTreeData;
     data->tree = tree;
+    data->widget = widget;
     g_object_set_data_full(G_OBJECT(widget), kTreeKey, data,
                            [](gpointer d) { delete static_cast<DrawnTreeData*>(d); });
-    g_object_set_data(G_OBJECT(widget), kKindKey, reinterpret_cast<gpointer>(DrawnTreeType()));
+    AtkObject* object = AccessibleOf(widget);
+    atk_object_set_role(object, ATK_ROLE_TREE);
+    atk_object_set_name(object, name.utf8_str());
+    data->told = RowsOf(data);
 }
 
 void DrawnTreeChanged(wxWindow* win)
 {
     if (!BridgeOn())
         return;
-    DrawnTreeData* data = TreeDataOf(DrawingWidget(win));
+    GtkWidget* widget = DrawingWidget(win);
+    DrawnTreeData* data = TreeDataOf(widget);
     if (!data)
         return;
     data->fresh = false;
-    if (!data->object || data->telling)
+    if (data->telling)
         return;
     data->telling = true;
-    auto widget = std::make_shared<WidgetRef>(DrawingWidget(win));
-    Later([widget] {
-        if (DrawnTreeData* d = TreeDataOf(widget->widget))
+    auto ref = std::make_shared<WidgetRef>(widget);
+    Later([ref] {
+        if (DrawnTreeData* d = TreeDataOf(ref->widget))
             TellTree(d);
     });
 }
 
 void ForgetDrawnTree(wxWindow* win)
 {
-    if (DrawnTreeData* data = TreeDataOf(DrawingWidget(win)))
+    if (DrawnTreeData* data = TreeDataOf(DrawingWidget(win))) {
         data->tree = nullptr;
+        data->fresh = false;
+    }
 }
 
 void SetDrawnButtons(wxWindow* win, std::vector<DrawnButton> buttons)
@@ -1064,9 +966,9 @@ void SetDrawnButtons(wxWindow* win, std::vector<DrawnButton> buttons)
     if (!BridgeOn() || !win || !win->GetHandle())
         return;
     GtkWidget* widget = win->GetHandle();
-    Install(widget);
     auto* all = new DrawnButtons;
     all->buttons = std::move(buttons);
     g_object_set_data_full(G_OBJECT(widget), kButtonsKey, all,
                            [](gpointer data) { delete static_cast<DrawnButtons*>(data); });
+    AccessibleOf(widget);
 }
