@@ -27,11 +27,11 @@ MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 # journeys are Python scripts that take screenshots with ImageMagick and type
 # Japanese through ibus with the anthy engine, on a private session bus
 # (dbus-run-session) with gsettings setting the engine's input mode; the
-# accessible names are read over AT-SPI by Debian's python3 with its gi
-# bindings; the permission faults run the program as another user (setpriv).
+# notes and the tree are read over AT-SPI by Debian's python3 with its gi
+# bindings and pyatspi; the permission faults run the program as another user (setpriv).
 MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils
     python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin
-    at-spi2-core python3-gi gir1.2-atspi-2.0 util-linux
+    at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi util-linux
     # two machines sharing a notes folder
     syncthing
     # the package test: AppStream and lintian checks, hardening-check, man -w

@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""The real program as a screen reader user and a keyboard user meet it.
+
+A real AT-SPI client (atspi_client.py, through Debian's python3-pyatspi, as
+Orca reads programs) reads the notes' texts and the palette's tree on a
+private session bus with its own accessibility bus, and acts on the tree's
+items; the keyboard journey makes, edits and finds notes with xdotool's keys
+alone, the pointer never moving.
+
+    access.py --program PATH --logs DIR [--only NAME ...]"""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from journeys import (expect, expect_equal, free_note, main, private_bus,  # noqa: E402
+                      text_point, type_into)
+from program import read_text, settings_notes, read_settings, write_store  # noqa: E402
+from xdesk import Failure, focused_window, pointer, settled, wait_for  # noqa: E402
+
+CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
+
+
+def accessible_env(j):
+    """A session bus of the journey's own with its accessibility bus, for
+    the program and the client."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                             "--object-path", "/org/a11y/bus", "--method",
+                             "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=30)
+    m = re.search(r"'([^']+)'", answer.stdout.decode())
+    expect(m, "no accessibility bus on the private session bus (at-spi2-core): %s"
+           % answer.stderr.decode(errors="replace"))
+    env["AT_SPI_BUS_ADDRESS"] = m.group(1)
+    return env
+
+
+def program_env(env):
+    return {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS")}
+
+
+def client(p, env, *args):
+    proc = subprocess.run(["/usr/bin/python3", CLIENT, str(p.pid)] + list(args), env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if proc.returncode != 0:
+        raise Failure("atspi_client.py %s failed (needs python3-pyatspi): %s"
+                      % (" ".join(args), proc.stderr.decode(errors="replace")))
+    return json.loads(proc.stdout.decode() or "null")
+
+
+class Listener:
+    """atspi_client.py listening for the notes' text changes."""
+
+    def __init__(self, j, p, env, seconds):
+        self.proc = subprocess.Popen(["/usr/bin/python3", CLIENT, str(p.pid), "listen",
+                                      str(seconds)], env=env, stdout=subprocess.PIPE,
+                                     stderr=open(j.log_file("listener.stderr"), "wb"))
+        j.own(self.proc)
+        line = self.proc.stdout.readline()
+        expect_equal(json.loads(line.decode() or "null"), "ready", "the listener's first line")
+
+    def heard(self):
+        out, _ = self.proc.communicate(timeout=120)
+        return [json.loads(line) for line in out.decode().splitlines() if line.strip()]
+
+
+def items_by_name(items):
+    return {i["name"]: i for i in items}
+
+
+def journey_screen_reader_reads_notes_and_tree(j):
+    """A screen reader reads every note's whole text, line by line, without
+    the note being edited, and hears each change as it is typed; it finds
+    the palette's tree items by name at their levels, opens one, shows a
+    hidden note through its item, and brings a held note forward, which then
+    has the keyboard."""
+    notes_dir = j.folder("notes")
+    outer = free_note(300, 200, 300, 300, open_=1, clip=150)
+    inner = dict(free_note(310, 420, 200, 80), parent=0)
+    hidden = dict(free_note(800, 200, 300, 200), show=0)
+    write_store(notes_dir, (40, 40), [outer, inner, hidden],
+                ["outer note\nsecond line", "inner note", "hidden one"])
+    env = accessible_env(j)
+    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p.wait_ready()
+
+    def notes_read():
+        found = {n["name"]: n for n in client(p, env, "notes")}
+        return found if {"outer note", "inner note"} <= set(found) else None
+    found = wait_for(notes_read, j.timeout, "the notes' texts over AT-SPI")
+    expect_equal(found["outer note"]["text"], "outer note\nsecond line", "the outer note's text")
+    expect_equal(found["outer note"]["lines"], ["outer note\n", "second line"],
+                 "the outer note's lines")
+    expect_equal(found["outer note"]["caret"], -1, "the caret of a note not being edited")
+    expect_equal(found["inner note"]["text"], "inner note", "the held note's text")
+    expect("hidden one" not in found, "a hidden note read as if it showed: %r" % sorted(found))
+
+    # The tree: the notes of the first level; the held one under its holder.
+    items = wait_for(lambda: items_by_name(client(p, env, "tree")) or None, j.timeout,
+                     "the tree's items over AT-SPI")
+    expect(set(items) >= {"outer note", "hidden one"}, "the tree's items: %r" % sorted(items))
+    for name in ("outer note", "hidden one"):
+        expect_equal((items[name]["role"], items[name]["level"], items[name]["tree"]),
+                     ("tree item", 1, "ぴとリスト"), "%s's item" % name)
+    expect("checked" in items["outer note"]["states"], "a shown note's item is not checked")
+    expect("checked" not in items["hidden one"]["states"], "a hidden note's item is checked")
+    expect("expandable" in items["outer note"]["states"], "a holder's item is not expandable")
+    if "expanded" not in items["outer note"]["states"]:
+        expect_equal(client(p, env, "act", "outer note", "expand or contract"), True,
+                     "opening the holder's item")
+    items = wait_for(lambda: (lambda i: i if "inner note" in i else None)(
+        items_by_name(client(p, env, "tree"))), j.timeout, "the held note's item")
+    expect_equal((items["inner note"]["level"], items["inner note"]["child_of"]),
+                 (2, "outer note"), "the held note's item: level and holder")
+    expect("expanded" in items["outer note"]["states"], "the opened holder is not expanded")
+
+    # Showing a hidden note through its item, as a click on its icon does.
+    expect_equal(client(p, env, "act", "hidden one", "toggle"), True, "showing the hidden note")
+    p.settled_notes(2, "the hidden note shown beside the outer one")
+    wait_for(lambda: "checked" in items_by_name(client(p, env, "tree"))["hidden one"]["states"],
+             j.timeout, "the shown note's item to be checked")
+
+    # A change is heard as it is typed, and read afterwards.
+    windows = {n.x: n for n in p.settled_notes(2, "the two free notes")}
+    outer_window = windows[300]
+    listener = Listener(j, p, env, 8)
+    type_into(j, outer_window, text_point(outer_window), ["Zq"])
+    editing = wait_for(lambda: (lambda n: n if n["caret"] >= 0 else None)(
+        {n["name"]: n for n in client(p, env, "notes")}.get("outer note", {"caret": -1})),
+        j.timeout, "the caret of the note being edited")
+    heard = listener.heard()
+    inserted = "".join(e["text"] for e in heard
+                       if e["type"].endswith(":insert") and e["name"] == editing["name"])
+    expect("Zq" in inserted, "the typed text was not heard: %r" % heard)
+    expect("Zq" in editing["text"], "the edited note's text: %r" % editing["text"])
+    expect_equal(editing["caret"], editing["text"].index("Zq") + 2, "the caret after typing")
+
+    # Bringing the held note forward through its item: it takes the keyboard.
+    expect_equal(client(p, env, "act", "inner note", "activate"), True, "the item's activate")
+    wait_for(lambda: focused_window() == outer_window.wid, j.timeout,
+             "the keyboard on the window that shows the held note")
+    wait_for(lambda: (client(p, env, "focus") or {}).get("name") == "inner note", j.timeout,
+             "the held note to have the keyboard (%r has it)" % (client(p, env, "focus"),))
+    expect_equal(p.terminate(), 0, "exit status")
+    texts = [read_text(notes_dir, i) for i in range(3)]
+    expect(any("Zq" in t for t in texts), "the typed text is not in the store: %r" % texts)
+    expect_equal(sorted(n["show"] for n in settings_notes(read_settings(notes_dir))), [1, 1, 1],
+                 "every note shown at the end")
+
+
+def journey_keyboard_alone(j):
+    """With the keyboard alone (no pointer move, no click): Ctrl+N makes a
+    note that takes the keyboard being edited, Escape ends the editing;
+    Ctrl+F finds a note by its text and Return brings it forward with the
+    keyboard; F2 edits it; the tree's keys bring a note forward too."""
+    notes_dir = j.folder("notes")
+    write_store(notes_dir, (40, 40), [], [])
+    env = accessible_env(j)
+    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p.wait_ready()
+    palette = settled(lambda: p.palette(), j.timeout, "the palette")
+    wait_for(lambda: focused_window() == palette.wid, j.timeout, "the palette to have the keyboard")
+    rest = pointer()
+
+    def focused_note(name):
+        return wait_for(lambda: (lambda f: f if f and f["role"] == "panel" and
+                                 f["name"] == name else None)(client(p, env, "focus")),
+                        j.timeout, "the note %r to have the keyboard (%r has it)"
+                        % (name, client(p, env, "focus")))
+
+    def stored(predicate, what):
+        def find():
+            for name in os.listdir(notes_dir):
+                m = re.fullmatch(r"Tag(\d+)\.txt", name)
+                if m:
+                    try:
+                        text = read_text(notes_dir, int(m.group(1)))
+                    except (OSError, UnicodeDecodeError):
+                        continue
+                    if predicate(text):
+                        return text
+            return None
+        return wait_for(find, j.timeout, what)
+
+    j.hands.key("ctrl+n")
+    made = wait_for(lambda: (lambda n: n[0] if len(n) == 1 else None)(p.notes()), j.timeout,
+                    "a note made by Ctrl+N")
+    wait_for(lambda: focused_window() == made.wid, j.timeout, "the new note to have the keyboard")
+    j.hands.type("made by keys")
+    j.hands.key("Escape")
+    wait_for(lambda: (lambda n: n if n and n["caret"] < 0 else None)(
+        {n["name"]: n for n in client(p, env, "notes")}.get("made by keys")), j.timeout,
+        "Escape to end the editing of the new note")
+    stored(lambda t: t == "made by keys", "the new note's text in the store")
+
+    # A second note from the first one's Ctrl+N.
+    j.hands.key("ctrl+n")
+    second = wait_for(lambda: (lambda n: [w for w in n if w.wid != made.wid])(p.notes()) or None,
+                      j.timeout, "a second note made by Ctrl+N on a note")[0]
+    wait_for(lambda: focused_window() == second.wid, j.timeout,
+             "the second note to have the keyboard")
+    j.hands.type("second one")
+    j.hands.key("Escape")
+    stored(lambda t: t == "second one", "the second note's text in the store")
+
+    # Finding the first note: Ctrl+F, its words, Return.
+    j.hands.key("ctrl+f")
+    wait_for(lambda: (client(p, env, "focus") or {}).get("role") == "text", j.timeout,
+             "Ctrl+F to put the keyboard in the search field")
+    j.hands.type("MADE keys")
+    j.hands.key("Return")
+    wait_for(lambda: focused_window() == made.wid, j.timeout,
+             "the found note's window to have the keyboard")
+    focused_note("made by keys")
+    # F2 edits it; the caret goes to the end with Ctrl+End.
+    j.hands.key("F2")
+    j.hands.key("ctrl+End")
+    j.hands.type(" more")
+    j.hands.key("Escape")
+    stored(lambda t: t == "made by keys more", "the found note's edited text in the store")
+
+    # The tree's own keys: from the field (emptied by Escape) to the tree,
+    # down to the second note's item, Return.
+    j.hands.key("ctrl+f")
+    wait_for(lambda: (client(p, env, "focus") or {}).get("role") == "text", j.timeout,
+             "Ctrl+F again")
+    j.hands.key("Escape")
+    j.hands.key("Tab")
+    wait_for(lambda: (client(p, env, "focus") or {}).get("role") in ("tree", "tree item"),
+             j.timeout, "Tab from the search field to the tree (%r has the keyboard)"
+             % (client(p, env, "focus"),))
+    j.hands.key("End")
+    wait_for(lambda: (lambda s: s and s[0]["name"] == "second one")(
+        [i for i in client(p, env, "tree") if i["selected"]]), j.timeout,
+        "End to select the tree's last item")
+    j.hands.key("Return")
+    wait_for(lambda: focused_window() == second.wid, j.timeout,
+             "Return on the tree's item to give the note the keyboard")
+    focused_note("second one")
+    j.hands.key("Return")
+    j.hands.key("ctrl+End")
+    j.hands.type("!")
+    j.hands.key("Escape")
+    stored(lambda t: t == "second one!", "Return on a note to edit it")
+    expect_equal(pointer(), rest, "the pointer moved in a journey of keys alone")
+    expect_equal(p.terminate(), 0, "exit status")
+
+
+ACCESS = [
+    ("screen_reader_reads_notes_and_tree", journey_screen_reader_reads_notes_and_tree),
+    ("keyboard_alone", journey_keyboard_alone),
+]
+
+if __name__ == "__main__":
+    sys.exit(main(ACCESS, __doc__.split("\n\n")[0]))

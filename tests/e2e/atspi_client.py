@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""A screen reader's view of the program with the process id given, through
+Debian's python3-pyatspi (the AT-SPI client library that Orca is built on).
+Prints JSON.
+
+    atspi_client.py PID tree              the palette tree's items as they show
+    atspi_client.py PID notes             every note's name and whole text
+    atspi_client.py PID act NAME ACTION   does ACTION of the tree item NAME
+    atspi_client.py PID listen SECONDS    prints "ready", then every text
+                                          inserted into or removed from a note
+                                          until SECONDS have passed
+    atspi_client.py PID focus             the object that has the keyboard
+
+Needs the program's session bus in DBUS_SESSION_BUS_ADDRESS (and its
+accessibility bus in AT_SPI_BUS_ADDRESS where the launcher's is not the one);
+prints [] or null while the program is not (yet) on the accessibility bus."""
+
+import json
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+MAX_DEPTH = 30
+MAX_CHILDREN = 2000
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except GLib.Error:
+            continue
+    return None
+
+
+def find(node, wanted, out, depth=0):
+    """Every object below `node` for which `wanted` is true."""
+    if node is None or depth > MAX_DEPTH:
+        return out
+    try:
+        if wanted(node):
+            out.append(node)
+        count = min(node.childCount, MAX_CHILDREN)
+    except GLib.Error:
+        return out
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except GLib.Error:
+            continue
+        find(child, wanted, out, depth + 1)
+    return out
+
+
+def is_note(node):
+    # A note is a panel of its own name whose text assistive technology reads.
+    return (node.getRole() == pyatspi.ROLE_PANEL and bool(node.name)
+            and "Text" in pyatspi.listInterfaces(node))
+
+
+def states(node):
+    return sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+
+
+def tree_items(app):
+    out = []
+    for tree in find(app, lambda n: n.getRole() == pyatspi.ROLE_TREE, []):
+        for i in range(tree.childCount):
+            item = tree.getChildAtIndex(i)
+            if item is None:
+                continue
+            attrs = dict(a.split(":", 1) for a in item.getAttributes())
+            action = item.queryAction()
+            parent = [r.getTarget(0).name for r in item.getRelationSet()
+                      if r.getRelationType() == pyatspi.RELATION_NODE_CHILD_OF]
+            out.append({"tree": tree.name, "name": item.name, "role": item.getRoleName(),
+                        "level": int(attrs.get("level", 0)), "states": states(item),
+                        "actions": [action.getName(k) for k in range(action.nActions)],
+                        "index": item.getIndexInParent(), "child_of": parent[0] if parent else None,
+                        "selected": tree.querySelection().isChildSelected(i)})
+    return out
+
+
+def notes(app):
+    out = []
+    for note in find(app, is_note, []):
+        text = note.queryText()
+        lines = []
+        offset = 0
+        while offset < text.characterCount:
+            line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+            if end <= offset:
+                break
+            lines.append(line)
+            offset = end
+        out.append({"name": note.name, "text": text.getText(0, -1),
+                    "characters": text.characterCount, "caret": text.caretOffset,
+                    "lines": lines, "states": states(note)})
+    return out
+
+
+def act(app, name, action_name):
+    for item in tree_items_nodes(app):
+        if item.name == name:
+            action = item.queryAction()
+            for k in range(action.nActions):
+                if action.getName(k) == action_name:
+                    return bool(action.doAction(k))
+    return False
+
+
+def tree_items_nodes(app):
+    out = []
+    for tree in find(app, lambda n: n.getRole() == pyatspi.ROLE_TREE, []):
+        out.extend(tree.getChildAtIndex(i) for i in range(tree.childCount))
+    return out
+
+
+def listen(pid, seconds):
+    heard = []
+
+    def on_event(event):
+        try:
+            source = event.source
+            if source.get_process_id() != pid:
+                return
+            heard.append({"type": event.type, "offset": event.detail1, "length": event.detail2,
+                          "text": event.any_data, "name": source.name})
+            print(json.dumps(heard[-1], ensure_ascii=False), flush=True)
+        except GLib.Error:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_event, "object:text-changed")
+
+    def ready():
+        print(json.dumps("ready"), flush=True)
+        return False
+    # The program hears of a new listener through the registry a moment later.
+    GLib.timeout_add(1000, ready)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() and False)
+    pyatspi.Registry.start()
+
+
+def focus(app):
+    focused = find(app, lambda n: n.getState().contains(pyatspi.STATE_FOCUSED), [])
+    if not focused:
+        return None
+    node = focused[-1]
+    return {"name": node.name, "role": node.getRoleName()}
+
+
+def main():
+    pid = int(sys.argv[1])
+    command = sys.argv[2]
+    if command == "listen":
+        listen(pid, float(sys.argv[3]))
+        return
+    app = application(pid)
+    if app is None:
+        print(json.dumps(None if command in ("focus",) else []))
+        return
+    if command == "tree":
+        result = tree_items(app)
+    elif command == "notes":
+        result = notes(app)
+    elif command == "act":
+        result = act(app, sys.argv[3], sys.argv[4])
+    elif command == "focus":
+        result = focus(app)
+    else:
+        raise SystemExit("unknown command %r" % command)
+    print(json.dumps(result, ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()
