@@ -144,13 +144,23 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
     // A missing page or browser is said so (the program started in another
     // folder than its notes folder, or on a desktop without a browser).
     const wxFileName page = wxFileName::URLToFileName(HelpPageUrl());
-    if (!page.FileExists()) {
-        PostNotice(wxString::Format(Labels::kHelpMissing, page.GetFullPath()));
-        return;
-    }
     wxString reason;
-    if (!Desktop::OpenUri(HelpPageUrl(), &reason))
-        PostNotice(wxString::Format(Labels::kCannotOpen, page.GetFullPath(), reason));
+    if (!page.FileExists())
+        _tell(wxString::Format(Labels::kHelpMissing, page.GetFullPath()), &_helpNotice);
+    else if (!Desktop::OpenUri(HelpPageUrl(), &reason))
+        _tell(wxString::Format(Labels::kCannotOpen, page.GetFullPath(), reason), &_helpNotice);
+    else
+        _tell(wxString(), &_helpNotice);
+}
+
+void MyTaskBarIcon::_tell(const wxString& text, wxString* told)
+{
+    // What was told before and has come right since goes from the palette.
+    if (MyFrame* palette = Palette(); palette && !told->empty() && text != *told)
+        palette->WithdrawNotice(*told);
+    *told = text;
+    if (!text.empty())
+        PostNotice(text);
 }
 
 void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
@@ -169,8 +179,14 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
         done = Autostart::TurnOn(
             command, viaLauncher ? std::string() : std::string(wxGetCwd().fn_str()), &error);
     }
+    // The log is dropped without the log window: the palette tells it.
     if (!done)
         wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);
+    _tell(done ? wxString()
+               : wxString::Format(Labels::kAutostartFailed,
+                                  wxString::FromUTF8(Autostart::EntryPath()),
+                                  wxString::FromUTF8(error)),
+          &_autostartNotice);
     if (_notifierMenu)
         _notifierMenu->Check(CMD_AUTOSTART, Autostart::IsOn());
 }

@@ -3,6 +3,7 @@
 // program is.
 #pragma once
 
+#include <wx/string.h>
 #include <wx/taskbar.h>
 
 #include <memory>
@@ -35,6 +36,10 @@ protected:
 
 private:
     void _showPalette();
+    // Tells the user `text` in the palette's notice, or, when `text` is
+    // empty, that what `told` says has come right: `told` keeps what was
+    // told last about one thing (the help page, start at login).
+    void _tell(const wxString& text, wxString* told);
 
     void OnLeftClick(wxTaskBarIconEvent& event);
     void OnMenuRestore(wxCommandEvent& event);
@@ -47,6 +52,9 @@ private:
     // the icon is one.
     std::unique_ptr<wxMenu> _notifierMenu;
     std::unique_ptr<StatusNotifierIcon> _notifier;
+    // The notices last told about the help page and about start at login.
+    wxString _helpNotice;
+    wxString _autostartNotice;
 
     wxDECLARE_EVENT_TABLE();
 };

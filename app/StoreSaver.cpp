@@ -24,6 +24,7 @@
 #include "note/store/Trash.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "palette/MyFrame.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
 
@@ -119,7 +120,8 @@ bool StoreSaver::StopWriter(int waitMs)
 PaletteRecord StoreSaver::PaletteNow() const
 {
     PaletteRecord palette;
-    const wxRect r = _palette->GetRect();
+    const auto* frame = dynamic_cast<const MyFrame*>(_palette);
+    const wxRect r = frame ? frame->StoredRect() : _palette->GetRect();
     palette.x = r.x;
     palette.y = r.y;
     palette.w = r.width;

@@ -2,12 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/infobar.h>
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/srchctrl.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -24,6 +26,16 @@
 #include "ui/ids.h"
 
 namespace {
+// The first window of class T inside a notice bar: its text, its close
+// button.
+template <class T> T* BarPart(wxWindow* bar)
+{
+    for (wxWindow* child : bar->GetChildren())
+        if (auto* part = dynamic_cast<T*>(child))
+            return part;
+    return nullptr;
+}
+
 // The note of a note event while it is still alive; null once it is gone,
 // so that no handler reaches through a stale pointer.
 Tag* LiveNote(const wxCommandEvent& event)
@@ -93,6 +105,15 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     _notice = new wxInfoBarGeneric(panel);
     _notice->SetShowHideEffects(wxSHOW_EFFECT_NONE, wxSHOW_EFFECT_NONE);
     column->Add(_notice, 0, wxEXPAND);
+    for (wxInfoBarGeneric* bar : {_saveWarning, _notice}) {
+        // The bar's close button runs the bar's own handler after this one.
+        bar->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+            e.Skip();
+            CallAfter([this] { _barClosed(); });
+        });
+        if (wxWindow* close = BarPart<wxButton>(bar))
+            SetAccessibleName(close, Labels::kBarClose);
+    }
 
     // Wide enough for the window manager to show the whole title beside its
     // icon and buttons (its font is often bolder than the window's own).
@@ -181,6 +202,8 @@ void MyFrame::_checkPlace()
 
 bool MyFrame::Show(bool show)
 {
+    if (!show && IsShown())
+        _hiddenSize = GetSize();
     if (!show || IsShown())
         return wxFrame::Show(show);
     _wantedPlace = GetPosition();
@@ -191,7 +214,18 @@ bool MyFrame::Show(bool show)
     // openbox): for a moment it is put back, unless the user drags it.
     _placeChecks = kPlaceChecks;
     _placeTimer.Start(kPlaceCheckMs);
+    _hiddenSize = wxDefaultSize;
     return changed;
+}
+
+wxRect MyFrame::StoredRect() const
+{
+    wxRect r = GetRect();
+    if (!IsShown() && _hiddenSize.IsFullySpecified())
+        r.SetSize(_hiddenSize);
+    if (_sizeBeforeBars.IsFullySpecified() && r.GetSize() == _sizeForBars)
+        r.SetSize(_sizeBeforeBars);
+    return r;
 }
 
 void MyFrame::OnButtonTrash(wxCommandEvent&)
@@ -266,14 +300,30 @@ void MyFrame::ShowSaveWarning(const wxString& folder, const wxString& reason)
         return;
     const bool first = !_saveWarning->IsShown() && _saveWarningText.empty();
     _saveWarningText = text;
-    _saveWarning->ShowMessage(text, wxICON_WARNING);
-    _makeRoomForNotices();
-    // GTK gives the bar its final height a little later.
-    CallAfter([this] { _makeRoomForNotices(); });
     // Brought into view once; a user who hides the palette again still sees
     // the warning whenever he shows it.
     if (first && !IsShown())
         Show(true);
+    _showBar(_saveWarning, text, wxICON_WARNING);
+}
+
+void MyFrame::_showBar(wxInfoBarGeneric* bar, const wxString& text, int icon)
+{
+    // As wide as the palette is, or wider up to a limit, but never past the
+    // screen's right edge: the text is broken into lines for that width.
+    bar->ShowMessage(text, icon);
+    if (auto* label = BarPart<wxStaticText>(bar)) {
+        const int aroundText = bar->GetBestSize().x - label->GetBestSize().x;
+        const int aroundPanel = GetSize().x - GetClientSize().x;
+        const wxRect screen = wxDisplay(this).GetClientArea();
+        const int room = screen.GetRight() + 1 - GetPosition().x;
+        const int widest = std::max(GetSize().x, std::min(room, FromDIP(kBarMaxWidth)));
+        const int textWidth = widest - aroundPanel - aroundText;
+        bar->ShowMessage(Desktop::WrapText(label, text, textWidth), icon);
+    }
+    _makeRoomForNotices();
+    // GTK gives the bar its final height a little later.
+    CallAfter([this] { _makeRoomForNotices(); });
 }
 
 void MyFrame::_makeRoomForNotices()
@@ -283,15 +333,31 @@ void MyFrame::_makeRoomForNotices()
     panel->Layout();
     const wxSize need = ClientToWindowSize(panel->GetSizer()->GetMinSize());
     const wxSize now = GetSize();
-    if (need.x > now.x || need.y > now.y)
-        SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
+    if (need.x <= now.x && need.y <= now.y)
+        return;
+    // A size the user gave since the bars grew it is the one to go back to.
+    if (!_sizeBeforeBars.IsFullySpecified() || now != _sizeForBars)
+        _sizeBeforeBars = now;
+    SetSize(wxSize(std::max(need.x, now.x), std::max(need.y, now.y)));
+    _sizeForBars = GetSize();
+}
+
+void MyFrame::_barClosed()
+{
+    if (_saveWarning->IsShown() || _notice->IsShown() || !_sizeBeforeBars.IsFullySpecified())
+        return;
+    if (GetSize() == _sizeForBars)
+        SetSize(_sizeBeforeBars);
+    _sizeBeforeBars = _sizeForBars = wxDefaultSize;
 }
 
 void MyFrame::ClearSaveWarning()
 {
     _saveWarningText.clear();
-    if (_saveWarning->IsShown())
+    if (_saveWarning->IsShown()) {
         _saveWarning->Dismiss();
+        _barClosed();
+    }
 }
 
 bool MyFrame::HasSaveWarning() const
@@ -302,11 +368,17 @@ bool MyFrame::HasSaveWarning() const
 void MyFrame::ShowNotice(const wxString& text)
 {
     _noticeText = text;
-    _notice->ShowMessage(text, wxICON_INFORMATION);
-    _makeRoomForNotices();
-    CallAfter([this] { _makeRoomForNotices(); });
     if (!IsShown())
         Show(true);
+    _showBar(_notice, text, wxICON_INFORMATION);
+}
+
+void MyFrame::WithdrawNotice(const wxString& text)
+{
+    if (!_notice->IsShown() || text != _noticeText)
+        return;
+    _notice->Dismiss();
+    _barClosed();
 }
 
 bool MyFrame::HasNotice() const

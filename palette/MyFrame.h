@@ -61,6 +61,15 @@ public:
     void ShowNotice(const wxString& text);
     bool HasNotice() const;
     wxString GetNotice() const { return _noticeText; }
+    // Takes the notice away while it still says `text`: what it told has
+    // come right since (the help page opened after all).
+    void WithdrawNotice(const wxString& text);
+
+    // The place and the outer size that the settings keep: the size the
+    // palette had on the screen, also once it is hidden (GTK forgets the
+    // window manager's frame of a hidden window), and without what a
+    // notice or a warning added to it for as long as it shows.
+    wxRect StoredRect() const;
 
 private:
     void OnButtonCreateTag(wxCommandEvent& event);
@@ -89,6 +98,12 @@ private:
     void _shutDown();
     void _checkPlace();
     void _makeRoomForNotices();
+    // Shows `bar` saying `text`, broken into lines that keep the palette
+    // on the screen.
+    void _showBar(wxInfoBarGeneric* bar, const wxString& text, int icon);
+    // A bar went: the palette takes back the size it had before the bars
+    // made it larger, unless the user has sized it since.
+    void _barClosed();
 
     MyTreeCtrl* _tree = nullptr;
     wxButton* _createButton = nullptr;
@@ -98,6 +113,14 @@ private:
     wxString _saveWarningText;
     wxInfoBarGeneric* _notice = nullptr;
     wxString _noticeText;
+    // The outer size at the moment the palette was hidden.
+    wxSize _hiddenSize = wxDefaultSize;
+    // The size before the bars made the palette larger, and the size they
+    // made it; both unset while the bars took no room of their own.
+    wxSize _sizeBeforeBars = wxDefaultSize;
+    wxSize _sizeForBars = wxDefaultSize;
+    // The widest that a bar makes the palette for a long line.
+    static constexpr int kBarMaxWidth = 480;
     bool _closeBoxEnds = false;
     bool _shutDownDone = false;
     bool _closingForEnd = false;

@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/filename.h>
+#include <wx/infobar.h>
 // The generic box needs the toolkit's own declared first.
 // clang-format off
 #include <wx/msgdlg.h>
@@ -490,6 +491,54 @@ TEST_F(PaletteTest, NoticesNeverMoveTheButtonsDown)
     ASSERT_TRUE(palette->HasSaveWarning());
     EXPECT_EQ(palette->GetCreateButton()->GetScreenRect().y, create);
     palette->ClearSaveWarning();
+}
+
+// A notice or a warning makes the palette larger only while it shows: closed
+// with its button, or cleared, the palette has its size back, and the size
+// to keep never had what the bar added.
+TEST_F(PaletteTest, ABarMakesThePaletteLargerOnlyWhileItShows)
+{
+    const wxSize size = palette->GetSize();
+    const wxString longLine(L'長', 200);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> show;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"notice closed with its button", [&] { palette->ShowNotice(longLine); },
+         [&] {
+             // The close button is at the bar's right end, at its middle.
+             wxWindow* bar = nullptr;
+             for (wxWindow* child : palette->GetChildren().front()->GetChildren())
+                 if (child->IsShown() && dynamic_cast<wxInfoBarGeneric*>(child))
+                     bar = child;
+             ASSERT_TRUE(bar);
+             wxButton* close = nullptr;
+             for (wxWindow* part : bar->GetChildren())
+                 if (auto* button = dynamic_cast<wxButton*>(part))
+                     close = button;
+             ASSERT_TRUE(close);
+             Click(CentreOf(close));
+         }},
+        {"warning cleared", [&] { palette->ShowSaveWarning("/somewhere/" + longLine, "a reason"); },
+         [&] { palette->ClearSaveWarning(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        ASSERT_TRUE(WaitFor(
+            [&] { return palette->GetSize().y > size.y && palette->GetSize().x >= size.x; }));
+        Settle();
+        EXPECT_EQ(palette->StoredRect().GetSize(), size);
+        c.close();
+        EXPECT_TRUE(WaitFor([&] { return palette->GetSize() == size; }))
+            << palette->GetSize().x << "x" << palette->GetSize().y;
+        EXPECT_FALSE(palette->HasNotice());
+        EXPECT_FALSE(palette->HasSaveWarning());
+        EXPECT_EQ(palette->StoredRect().GetSize(), size);
+    }
 }
 
 TEST_F(PaletteTest, LabelsReadBackUnchanged)

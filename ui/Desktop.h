@@ -50,6 +50,11 @@ void SetTextScroll(wxTextCtrl* text, int scroll);
 // whole, and `refused` is called.
 void LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<void()> refused);
 
+// `text` with line breaks where Pango breaks it to lines no wider than
+// `width` pixels in `win`'s font: between words, and inside a word (a path,
+// a line of Japanese, which has no spaces) where nothing else fits.
+wxString WrapText(const wxWindow* win, const wxString& text, int width);
+
 // Hands what the program put on the clipboard to a clipboard manager, if
 // there is one, as GTK does when its last main loop ends.
 void StoreClipboard();

@@ -5,6 +5,9 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
+#include <string>
+
 #include "ui/Desktop.h"
 
 void Desktop::PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
@@ -144,6 +147,28 @@ void Desktop::LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<v
         buffer, "insert-text", G_CALLBACK(OnInsertText),
         new TextLimit{maxChars, std::move(refused)},
         [](gpointer data, GClosure*) { delete static_cast<TextLimit*>(data); }, GConnectFlags(0));
+}
+
+wxString Desktop::WrapText(const wxWindow* win, const wxString& text, int width)
+{
+    // The toolkit's own wrapping breaks at spaces only.
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    PangoLayout* layout = gtk_widget_create_pango_layout(win->GetHandle(), utf8.data());
+    pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    std::string wrapped;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        const auto* line = static_cast<PangoLayoutLine*>(l->data);
+        std::string piece(utf8.data() + line->start_index, static_cast<size_t>(line->length));
+        // A line that ends at a space or at the text's own break loses it.
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n'))
+            piece.pop_back();
+        if (l != pango_layout_get_lines_readonly(layout))
+            wrapped += '\n';
+        wrapped += piece;
+    }
+    g_object_unref(layout);
+    return wxString::FromUTF8(wrapped);
 }
 
 void Desktop::StoreClipboard()

@@ -44,6 +44,8 @@ inline constexpr const wchar_t* kAboutCaption = L"本ソフトについて";
 inline constexpr const wchar_t* kAboutVersion = L"バージョン: %d.%d (build %d)\n";
 inline constexpr const wchar_t* kAboutCopyright = L"Copyright (C) もくれんぷの作者";
 inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
+// The close button of the palette's notices and warnings.
+inline constexpr const wchar_t* kBarClose = L"閉じる";
 // Filled with the notes folder and the reason.
 inline constexpr const wchar_t* kSaveFailed =
     L"ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。";
@@ -52,6 +54,9 @@ inline constexpr const wchar_t* kHelpMissing = L"ヘルプのページが見つ�
 // Filled with what is opened and the reason.
 inline constexpr const wchar_t* kCannotOpen =
     L"開けませんでした: %s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。";
+// Filled with the autostart entry's path and the reason.
+inline constexpr const wchar_t* kAutostartFailed =
+    L"ログイン時に起動する設定を変えられませんでした: %s\n(%s)";
 // Filled with the most characters a note holds.
 inline constexpr const wchar_t* kTextTooLong =
     L"ぴとに入る文字数の上限（%s 文字）を超えるため、入れられませんでした。";

@@ -649,6 +649,10 @@ def journey_accessible_names(j):
            % sorted(set(names)))
     expect("ぴと" in names, "no accessible named ぴと for the empty note: %r" % sorted(set(names)))
     expect("ぴとリスト" in names, "the palette's tree has no name: %r" % sorted(set(names)))
+    # A notice's close button (here: the help page is missing) is named too.
+    tray_menu_choose(j, p, 3)
+    wait_for(names_with(("push button", "閉じる")), j.timeout,
+             "the notice's close button over AT-SPI")
 
     empty = [n for n in p.settled_notes(2, "the two notes") if n.x == 800][0]
     type_into(j, empty, text_point(empty), ["named now"])
@@ -659,6 +663,126 @@ def journey_accessible_names(j):
     expect_equal(p.terminate(), 0, "exit status")
     shown = [n["show"] for n in settings_notes(read_settings(notes_dir))]
     expect_equal(sorted(shown), [0, 1], "one note hidden through its button, one shown")
+
+
+def tray_menu_choose(j, p, downs):
+    """Opens the tray icon's menu with a right click and chooses the entry
+    `downs` presses of the down key away (show the palette 1, exit 2, help 3,
+    about 4, start at login 5)."""
+    icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in trayer")
+    j.hands.click(icon, button=3)
+    settled(lambda: p.menus() and p.menus()[0].rect, j.timeout, "the tray icon's menu")
+    j.hands.key(*(["Down"] * downs + ["Return"]))
+
+
+def close_box(window):
+    """Where the window manager's close button (its x) of `window` is: the
+    right end of the title bar that openbox puts above the client area."""
+    return (window.x + window.w - 10, window.y - 12)
+
+
+def settled_palette(p, what):
+    """The palette's window once it stays put."""
+    seen = {}
+
+    def sample():
+        w = p.palette()
+        if w:
+            seen[w.rect] = w
+        return w and w.rect
+    return seen[settled(sample, p.journey.timeout, what)]
+
+
+def stored_palette_size(notes_dir):
+    settings = read_settings(notes_dir)
+    return (int(settings["CtrlPanelW"]), int(settings["CtrlPanelH"]))
+
+
+def fake_browser(j):
+    """A desktop where a program opens web pages: it writes the address it
+    is given to a file. Answers the environment for the program and that
+    file."""
+    data = j.folder("data")
+    config = j.folder("config")
+    opened = os.path.join(j.tmp, "opened")
+    script = os.path.join(j.tmp, "browser")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s" "$1" > %s\n' % opened)
+    os.chmod(script, 0o755)
+    os.makedirs(os.path.join(data, "applications"))
+    with open(os.path.join(data, "applications", "test-browser.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                "MimeType=text/html;\nExec=%s %%u\n" % script)
+    with open(os.path.join(config, "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\ntext/html=test-browser.desktop\n")
+    return {"XDG_DATA_HOME": data, "XDG_CONFIG_HOME": config}, opened
+
+
+def journey_palette_keeps_its_size(j):
+    """The palette keeps the size it was given through every run: a notice
+    (the help page missing) makes it larger only while it shows, wraps its
+    text to stay on the screen at the screen's right edge, goes when the help
+    opens after all, and neither the notice nor a palette hidden with its x
+    at the end changes the size stored for the next start."""
+    notes_dir = j.folder("notes")
+    width, _ = screen_size()
+    size = (320, 420)
+    write_store(notes_dir, (width - 400, 40) + size, [free_note(300, 200, 300, 200)], ["size"])
+    env, opened = fake_browser(j)
+    p = j.program(notes_dir, j.folder("run"), env)
+    expect_equal(p.wait_ready(), 1, "notes at the start")
+    first = settled_palette(p, "the palette at the start")
+
+    def palette_size(what, check):
+        def sample():
+            w = p.palette()
+            return w and check(w) and (w.w, w.h)
+        return settled(sample, j.timeout, what)
+
+    # The help page is not in the notes folder: the palette says so.
+    tray_menu_choose(j, p, 3)
+    grown = palette_size("the palette larger for the notice", lambda w: w.h > first.h)
+    palette = p.palette()
+    j.shot("notice")
+    expect(palette.x + palette.w <= width,
+           "the palette with the notice runs past the screen's right edge: %r" % palette)
+    # It is there now: the browser opens it and the notice goes.
+    doc = os.path.join(notes_dir, "doc")
+    os.makedirs(doc)
+    with open(os.path.join(doc, "help.htm"), "w") as f:
+        f.write("<html><body>help</body></html>")
+    tray_menu_choose(j, p, 3)
+    wait_for(lambda: os.path.exists(opened), j.timeout, "the browser to open the help page")
+    expect(open(opened).read().endswith("/doc/help.htm"), "the browser opened %r"
+           % open(opened).read())
+    expect_equal(palette_size("the palette back at its size",
+                              lambda w: (w.w, w.h) == (first.w, first.h)),
+                 (first.w, first.h), "the palette's size once the notice went")
+    # Gone again, and the program ends while it says so.
+    shutil.rmtree(doc)
+    tray_menu_choose(j, p, 3)
+    expect_equal(palette_size("the palette larger for the notice", lambda w: w.h > first.h),
+                 grown, "the palette's size with the notice")
+    tray_menu_choose(j, p, 2)
+    expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray menu"), 0, "exit status")
+    expect_equal(stored_palette_size(notes_dir), size, "the size stored with a notice shown")
+
+    # Twice: shown at its size, hidden with its x, and Exit from the tray.
+    for run_ in range(2):
+        p = j.program(notes_dir, j.folder("run%d" % run_), env)
+        expect_equal(p.wait_ready(), 1, "notes at the start")
+        palette = settled_palette(p, "the palette at the start")
+        expect_equal((palette.w, palette.h), (first.w, first.h), "the palette's size at start")
+        j.hands.click(close_box(palette))
+        wait_for(lambda: p.palette() is None, j.timeout, "the palette to hide with its x")
+        tray_menu_choose(j, p, 2)
+        expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray menu"), 0, "exit status")
+        expect_equal(read_settings(notes_dir).get("CtrlPanelShow"), "0", "stored as hidden")
+        expect_equal(stored_palette_size(notes_dir), size, "the size stored for a hidden palette")
+        # Shown again at the next start.
+        text = open(os.path.join(notes_dir, "settings.txt"), "rb").read()
+        with open(os.path.join(notes_dir, "settings.txt"), "wb") as f:
+            f.write(text.replace(b"CtrlPanelShow=0", b"CtrlPanelShow=1"))
 
 
 class StatusNotifierPanel:
@@ -745,6 +869,7 @@ JOURNEYS = [
     ("signal_with_menu_open", journey_signal_with_menu_open),
     ("accessible_names", journey_accessible_names),
     ("status_notifier_tray", journey_status_notifier_tray),
+    ("palette_keeps_its_size", journey_palette_keeps_its_size),
 ]
 
 

@@ -183,10 +183,12 @@ def read_text(folder, index):
 
 def write_store(folder, palette, notes, texts, show_palette=True):
     """A notes folder as an earlier run would have left it: `notes` are dicts
-    of settings values, `texts` the notes' texts."""
-    lines = ["CtrlPanelX=%d" % palette[0], "CtrlPanelY=%d" % palette[1],
-             "CtrlPanelShow=%d" % show_palette,
-             "TagCount=%d" % len(notes)]
+    of settings values, `texts` the notes' texts; `palette` is the palette's
+    place, or its place and outer size."""
+    lines = ["CtrlPanelX=%d" % palette[0], "CtrlPanelY=%d" % palette[1]]
+    if len(palette) == 4:
+        lines += ["CtrlPanelW=%d" % palette[2], "CtrlPanelH=%d" % palette[3]]
+    lines += ["CtrlPanelShow=%d" % show_palette, "TagCount=%d" % len(notes)]
     for i, note in enumerate(notes):
         for key, value in note.items():
             lines.append("Tag%d.%s=%d" % (i, key, value))
