@@ -77,6 +77,7 @@ cat >"$program" <<'STUB'
 #!/bin/sh
 pwd -P > "$MOKURENP_TEST_REPORT"
 for a in "$@"; do printf '[%s]\n' "$a"; done >> "$MOKURENP_TEST_REPORT"
+printf '%s\n' "${MOKURENP_LAUNCHER:-}" > "$MOKURENP_TEST_REPORT.launcher"
 STUB
 chmod +x "$program"
 
@@ -94,6 +95,10 @@ notes="$home/.local/share/mokurenp"
 expected="$(printf '%s\n' "$(cd "$notes" && pwd -P)" '[-logwindow]' '[two words]' '[]')"
 [[ "$(cat "$report")" == "$expected" ]] ||
     fail "the program was started as:"$'\n'"$(cat "$report")"$'\n'"expected:"$'\n'"$expected"
+# The program's start at login runs what it is told started it: the launcher
+# (its own path, not the program's in libexec).
+[[ "$(cat "$report.launcher")" == "$launcher" ]] ||
+    fail "the program was told it was started by '$(cat "$report.launcher")', not $launcher"
 [[ -L "$notes/doc" ]] || fail "$notes/doc is not a link"
 cmp -s "$notes/doc/help.htm" "$help" || fail "$notes/doc/help.htm is not the installed help page"
 
