@@ -229,6 +229,53 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
         wxUnsetEnv("XDG_CONFIG_HOME");
 }
 
+// The log is dropped without the log window: a start at login that cannot be
+// set is told in the palette, and the notice goes once it can.
+TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
+{
+    TrayHost tray;
+    ASSERT_TRUE(tray.IsUp());
+    wxtest::TempWorkDir dir;
+    const wxString config = dir.Path() + "/config";
+    wxString oldConfig;
+    const bool hadConfig = wxGetEnv("XDG_CONFIG_HOME", &oldConfig);
+    wxSetEnv("XDG_CONFIG_HOME", config);
+    // A file where the autostart folder would be.
+    ASSERT_TRUE(wxMkdir(config));
+    wxtest::WriteBytes(config + "/autostart", "not a folder");
+    palette->Show(false);
+
+    OpenMenu icon;
+    ASSERT_TRUE(icon.Install());
+    const wxPoint at = SettledTrayIcon();
+    ASSERT_NE(at, wxDefaultPosition);
+    {
+        MenuChooser chooser(5);
+        Click(at, wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(WaitFor([&] { return palette->HasNotice(); }));
+    }
+    EXPECT_TRUE(palette->IsShown());
+    EXPECT_TRUE(palette->GetNotice().StartsWith(
+        wxString::Format(Labels::kAutostartFailed, config + "/autostart/mokurenp.desktop", "")
+            .BeforeFirst('(')))
+        << palette->GetNotice();
+
+    ASSERT_TRUE(wxRemoveFile(config + "/autostart"));
+    {
+        MenuChooser chooser(5);
+        Click(at, wxMOUSE_BTN_RIGHT);
+        EXPECT_TRUE(WaitFor([&] { return Autostart::IsOn(); }));
+    }
+    EXPECT_TRUE(WaitFor([&] { return !palette->HasNotice(); }));
+    std::string error;
+    EXPECT_TRUE(Autostart::TurnOff(&error)) << error;
+
+    if (hadConfig)
+        wxSetEnv("XDG_CONFIG_HOME", oldConfig);
+    else
+        wxUnsetEnv("XDG_CONFIG_HOME");
+}
+
 TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
 {
     TrayHost tray;
