@@ -406,7 +406,8 @@ TEST_F(PaletteTest, ContextMenuActsOnTheRightClickedNoteNotTheSelectedOne)
 
 // The keyboard in the tree acts on the item with the focus, as the mouse
 // does on the item under it: Return and Space bring the note forward,
-// Delete asks to delete it, the menu key and Shift+F10 open its menu.
+// Delete asks to delete it, the menu key and Shift+F10 open its menu. A
+// note brought forward so takes the keyboard.
 TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
 {
     struct Case
@@ -453,6 +454,13 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
             EXPECT_TRUE(WaitFor([&] { return b->IsShown(); }));
             EXPECT_EQ(tree->GetItemImage(tree->GetItem(b)), MyTreeCtrl::kImageShown);
             EXPECT_FALSE(a->IsShown());
+            // The note brought forward takes the keys typed next: the menu
+            // key opens its own menu, not the tree's.
+            EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == b; }));
+            wxtest::MenuChooser chooser(1, b);
+            sim.Char(WXK_MENU);
+            EXPECT_TRUE(WaitFor([&] { return chooser.Opened(); }));
+            EXPECT_TRUE(WaitFor([&] { return b->IsStayOnTop(); }));
         }
         ASSERT_TRUE(wxtest::CloseAllNotes());
     }

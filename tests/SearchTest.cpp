@@ -47,7 +47,9 @@ protected:
     Tag* Note(const char* text, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
     {
         auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->SetText(wxString::FromUTF8(text));
+        // A new note's text is empty already (and tells nobody).
+        if (*text)
+            tag->SetText(wxString::FromUTF8(text));
         tag->MoveTo(pos);
         tag->Show(true);
         const bool item = !tree->IsFiltered();
@@ -190,11 +192,15 @@ TEST_F(SearchTest, TheNarrowedTreeFollowsTheNotes)
     b->SetOpen(true);
     d->SetOpen(true);
     ASSERT_TRUE(b->Takein(c));
+    // Given back to the desktop, A's item goes last, after notes made
+    // after it.
+    ASSERT_TRUE(b->Takein(a));
+    b->Discharge(a);
     Settle();
-    ASSERT_EQ(Shape(), "A milk B{C milk} D");
+    ASSERT_EQ(Shape(), "B{C milk} D A milk");
 
     Type("milk");
-    EXPECT_EQ(Shape(), "A milk B[C milk]");
+    EXPECT_EQ(Shape(), "B[C milk] A milk");
 
     // The only match in B deleted: B goes with it.
     c->Close(true);
@@ -202,11 +208,11 @@ TEST_F(SearchTest, TheNarrowedTreeFollowsTheNotes)
     Settle();
     EXPECT_EQ(Shape(), "A milk");
 
-    // A note that comes to hold the words shows; one that no longer does
-    // goes.
+    // A note that comes to hold the words shows, in its place; one that no
+    // longer does goes.
     d->SetText("D milk");
     Settle();
-    EXPECT_EQ(Shape(), "A milk D milk");
+    EXPECT_EQ(Shape(), "D milk A milk");
     a->SetText("A");
     Settle();
     EXPECT_EQ(Shape(), "D milk");
@@ -214,26 +220,23 @@ TEST_F(SearchTest, TheNarrowedTreeFollowsTheNotes)
     // Moved into a note that does not match: that note shows as its path.
     a->SetText("A milk");
     Settle();
-    EXPECT_EQ(Shape(), "A milk D milk");
+    EXPECT_EQ(Shape(), "D milk A milk");
     ASSERT_TRUE(b->Takein(a));
     Settle();
     EXPECT_EQ(Shape(), "B[A milk] D milk");
 
     // A new note (empty) does not hold the words until it does.
     Tag* e = Note("", wxPoint(400, 400));
-    Settle();
     EXPECT_EQ(Shape(), "B[A milk] D milk");
     EXPECT_FALSE(tree->GetItem(e).IsOk());
     e->SetText("E MILK");
     Settle();
     EXPECT_EQ(Shape(), "B[A milk] D milk E MILK");
 
-    // The whole tree again, with the moved note under its new holder, the
-    // new note last, and B closed as it was.
+    // The whole tree again, with the moved note under its holder, the new
+    // note last, and B closed as it was.
     Type("");
     EXPECT_EQ(Shape(), "B{A milk} D milk E MILK");
-    for (Tag* tag : {b, d, e})
-        EXPECT_TRUE(tree->GetItem(tag).IsOk());
 }
 
 // Typing in the field for real, Return bringing the first match forward to
