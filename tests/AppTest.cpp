@@ -242,6 +242,40 @@ TEST(StartupLog, LogWindowShowsTheStartupLinesFirst)
     wxtest::Pump();
 }
 
+// The start logs its lines before GTK has given the window its size; once it
+// is on the screen the window shows them, from the first, not the blank
+// space below them.
+TEST(StartupLog, LogWindowOpensOnItsFirstLines)
+{
+    wxLog* window = OpenLogWindow();
+    auto* logWindow = dynamic_cast<wxLogWindow*>(window);
+    ASSERT_NE(logWindow, nullptr);
+    LogStartupLines("notes - kim", wxDateTime(14, wxDateTime::Mar, 2004, 9, 0));
+    wxLog::FlushActive();
+    wxTextCtrl* text = nullptr;
+    for (wxWindow* child : logWindow->GetFrame()->GetChildren())
+        if ((text = dynamic_cast<wxTextCtrl*>(child)))
+            break;
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(wxtest::WaitFor([&] { return text->IsShownOnScreen() && text->GetSize().y > 50; }));
+    wxtest::PumpFor(500);
+    wxPoint first = text->PositionToCoords(0);
+    EXPECT_GE(first.y, 0);
+    EXPECT_LT(first.y, text->GetClientSize().y / 2) << "the first line is not in view";
+    // What a look at the screen shows: text in the top half of the view.
+    const wxRect top(text->GetScreenPosition(), wxSize(text->GetSize().x, text->GetSize().y / 2));
+    const wxImage shot = wxtest::ScreenImage(top);
+    int dark = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            dark += shot.GetRed(x, y) < 100;
+    EXPECT_GT(dark, 50) << "no text in the top half of the log window";
+
+    wxLog::SetActiveTarget(nullptr);
+    delete window;
+    wxtest::Pump();
+}
+
 TEST(Program, EndsOnSigtermEvenWhileTheNoTrayBoxWaits)
 {
     // No tray runs on the test display, so the program starts with its
