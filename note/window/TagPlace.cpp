@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "note/window/NoteShelf.h"
 #include "note/window/Tag.h"
@@ -36,7 +37,7 @@ void Tag::_windowMade()
     // made (a hidden one cannot); the note always can.
     SetCanFocus(true);
     // Assistive technology finds the strip's buttons as buttons of their own
-    // (asked before anything makes the note's accessible object).
+    // (given before anything else makes the note's accessible object).
     const auto button = [this](const wxString& name, Part part, void (Tag::*click)()) {
         wxWeakRef<Tag> self(this);
         return DrawnButton{
@@ -53,10 +54,16 @@ void Tag::_windowMade()
     // Its text is read as it is drawn, and while it is edited with the
     // caret where the editor has it.
     wxWeakRef<Tag> me(this);
-    SetDrawnText(
-        this, DrawnText{[me] { return me ? me->GetText() : wxString(); },
-                        [me] { return me && me->_editor ? me->_editor->GetInsertionPoint() : -1L; },
-                        {}});
+    DrawnText text;
+    text.text = [me] { return me ? me->GetText() : wxString(); };
+    text.caret = [me] { return me && me->_editor ? me->_editor->GetInsertionPoint() : -1L; };
+    text.charRect = [me](long offset) {
+        if (!me)
+            return wxRect();
+        const wxRect r = me->_view.RectOf(me, me->GetPartRect(Part::Text), offset);
+        return wxRect(WindowToScreen(me, r.GetPosition()), r.GetSize());
+    };
+    SetDrawnText(this, std::move(text));
     SetDrawnButtons(this, {button(Labels::kFoldTooltip, Part::Fold, &Tag::OnButtonFold),
                            button(Labels::kHideTooltip, Part::Hide, &Tag::OnButtonHide)});
     SetAccessibleName(this, _accessibleName);

@@ -43,6 +43,10 @@ public:
     int ContentHeight(wxWindow* win, const wxRect& area);
     // The character position nearest to the point `at` of `area`.
     long PositionAt(wxWindow* win, const wxRect& area, const wxPoint& at);
+    // Where the character at `offset` is drawn in `win` (its box in the
+    // text as laid out across `area` and scrolled; a line break's box is
+    // where the caret stands before it).
+    wxRect RectOf(wxWindow* win, const wxRect& area, long offset);
     // The height of a line in `win`'s font.
     static int LineHeight(const wxWindow* win);
     // Drops the laid-out text (it is laid out again when next needed).

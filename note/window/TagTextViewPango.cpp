@@ -125,6 +125,30 @@ long TagTextView::PositionAt(wxWindow* win, const wxRect& area, const wxPoint& a
     return static_cast<long>(_pieces[i].start) + g_utf8_pointer_to_offset(text, end);
 }
 
+wxRect TagTextView::RectOf(wxWindow* win, const wxRect& area, long offset)
+{
+    _setMetrics(win, area);
+    if (offset < 0 || size_t(offset) > _text.length())
+        return wxRect();
+    // The piece that holds the offset, or ends just before it (a line
+    // break belongs to no piece), and its top.
+    size_t i = 0;
+    int top = 0;
+    while (i + 1 < _pieces.Count() && _pieces[i + 1].start <= size_t(offset)) {
+        top += _pieces.HeightOf(i);
+        ++i;
+    }
+    PangoLayout* layout = _layoutOf(win, i);
+    const char* text = pango_layout_get_text(layout);
+    const long within = std::min<long>(offset - long(_pieces[i].start), long(_pieces[i].length));
+    const int index = int(g_utf8_offset_to_pointer(text, within) - text);
+    PangoRectangle box;
+    pango_layout_index_to_pos(layout, index, &box);
+    pango_extents_to_pixels(&box, nullptr);
+    return wxRect(area.x + box.x, area.y + top - _scroll + box.y, std::max(box.width, 1),
+                  box.height);
+}
+
 void TagTextView::Paint(wxDC& dc, wxWindow* win, const wxRect& area)
 {
     const wxColour base = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);

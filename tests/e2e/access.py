@@ -98,6 +98,14 @@ def journey_screen_reader_reads_notes_and_tree(j):
                  "the outer note's lines")
     expect_equal(found["outer note"]["caret"], -1, "the caret of a note not being edited")
     expect_equal(found["inner note"]["text"], "inner note", "the held note's text")
+    # Each line's first character where the note draws it: inside the note,
+    # the second line below the first (a magnifier follows these).
+    first, second = found["outer note"]["line_boxes"]
+    expect(300 < first[0] < 600 and 200 < first[1] < 500 and first[3] > 0,
+           "the first character's box %r is not on the note at (300, 200) 300x300" % (first,))
+    expect_equal(second[0], first[0], "the second line's start lies under the first's")
+    expect(second[1] >= first[1] + first[3], "the second line %r is not below the first %r"
+           % (second, first))
     expect("hidden one" not in found, "a hidden note read as if it showed: %r" % sorted(found))
 
     # The tree: the notes of the first level; the held one under its holder.

@@ -95,7 +95,10 @@ def notes(app):
                 break
             lines.append(line)
             offset = end
-        out.append({"name": note.name, "text": text.getText(0, -1),
+        # Where each line's first character is drawn on the screen.
+        starts = [sum(len(l) for l in lines[:k]) for k in range(len(lines))]
+        boxes = [list(text.getCharacterExtents(o, pyatspi.DESKTOP_COORDS)) for o in starts]
+        out.append({"name": note.name, "text": text.getText(0, -1), "line_boxes": boxes,
                     "characters": text.characterCount, "caret": text.caretOffset,
                     "lines": lines, "states": states(note)})
     return out
