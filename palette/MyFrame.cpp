@@ -88,6 +88,11 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     _search->Bind(wxEVT_TEXT, &MyFrame::OnSearchText, this);
     _search->Bind(wxEVT_SEARCH, &MyFrame::OnSearchEnter, this);
     _search->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnSearchEnter, this);
+    // The user is about to type: the notes' texts are folded meanwhile.
+    _search->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        _tree->PrepareSearch();
+    });
     listBox->Add(_search, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     _tree = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
     SetAccessibleName(_tree, Labels::kListBox);

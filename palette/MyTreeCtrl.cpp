@@ -219,6 +219,18 @@ wxTreeItemId MyTreeCtrl::ItemNow(Tag* tag)
 void MyTreeCtrl::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
+    if (_preparing) {
+        const TagList& notes = NoteBoard::Notes();
+        const size_t end = std::min(notes.GetCount(), _prepareNext + kPrepareSlice);
+        for (; _prepareNext < end; ++_prepareNext) {
+            Tag* tag = *(notes.begin() + static_cast<std::ptrdiff_t>(_prepareNext));
+            _search.Prepare(tag->GetNoteId(), tag->GetTextVersion(),
+                            [tag] { return tag->GetText().utf8_string(); });
+        }
+        _preparing = _prepareNext < notes.GetCount();
+        if (_preparing)
+            event.RequestMore();
+    }
     // The toolkit has measured the labels of the slice before, at this idle
     // time; the loop answers what waits before it comes here again.
     if (!IsFilling())
@@ -477,6 +489,12 @@ void MyTreeCtrl::NotesChanged()
 {
     if (IsFiltered())
         _filterSoon();
+}
+
+void MyTreeCtrl::PrepareSearch()
+{
+    _preparing = true;
+    _prepareNext = 0;
 }
 
 void MyTreeCtrl::_filterSoon()

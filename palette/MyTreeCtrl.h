@@ -107,6 +107,15 @@ public:
     // it would in the tree as a whole.
     void NoteMoved(Tag* tag);
     void NotesChanged();
+    // Folds the texts of the notes for the search at idle time, a slice at
+    // a time, so that the first keystroke finds them folded (the user is
+    // about to type: the search field has the keyboard).
+    void PrepareSearch();
+    static constexpr size_t kPrepareSlice = 500;
+    // How many notes have their folded texts kept, and whether more are
+    // being folded beforehand.
+    size_t FoldedTexts() const { return _search.Kept(); }
+    bool IsPreparingSearch() const { return _preparing; }
 
     // As a click on the note's text does (a flash, the note and its holders
     // shown and raised), and the note then takes the keyboard.
@@ -193,6 +202,10 @@ private:
     };
     Opening _opening = Opening::None;
     bool _filterPending = false;
+    // The next note of the registry whose text is to be folded
+    // beforehand, while that goes on.
+    bool _preparing = false;
+    size_t _prepareNext = 0;
 
     wxDECLARE_DYNAMIC_CLASS(MyTreeCtrl);
     wxDECLARE_EVENT_TABLE();

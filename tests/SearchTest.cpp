@@ -239,6 +239,18 @@ TEST_F(SearchTest, TheNarrowedTreeFollowsTheNotes)
     EXPECT_EQ(Shape(), "B{A milk} D milk E MILK");
 }
 
+// The field taking the keyboard gets the notes' texts folded at idle time,
+// a slice at a time, before the first keystroke needs them.
+TEST_F(SearchTest, TheNotesTextsAreFoldedOnceTheFieldHasTheKeyboard)
+{
+    for (int i = 0; i < 3; ++i)
+        Note(wxString::Format("note %d", i).utf8_str(), wxPoint(400 + 100 * i, 400));
+    ASSERT_EQ(tree->FoldedTexts(), 0u);
+    search->SetFocus();
+    EXPECT_TRUE(WaitFor([&] { return tree->FoldedTexts() == 3; }));
+    EXPECT_FALSE(tree->IsPreparingSearch());
+}
+
 // Typing in the field for real, Return bringing the first match forward to
 // take the keyboard, Escape emptying the field; Ctrl+F from the tree and
 // from a note.

@@ -86,12 +86,18 @@ bool NoteSearch::Matches(long id, unsigned version, const std::function<std::str
 {
     if (words.empty())
         return true;
+    return HoldsAll(_foldedText(id, version, text), words);
+}
+
+const std::string& NoteSearch::_foldedText(long id, unsigned version,
+                                           const std::function<std::string()>& text)
+{
     auto [it, added] = _folded.try_emplace(id);
     if (added || it->second.version != version) {
         it->second.version = version;
         it->second.folded = Fold(text());
     }
-    return HoldsAll(it->second.folded, words);
+    return it->second.folded;
 }
 
 void NoteSearch::KeepOnly(const std::unordered_set<long>& ids)

@@ -33,6 +33,12 @@ public:
     // change of the text); only then is `text` asked for the text.
     bool Matches(long id, unsigned version, const std::function<std::string()>& text,
                  const Words& words);
+    // Folds the text of the note `id` now, unless it is kept for this
+    // version already (to spare a keystroke that work).
+    void Prepare(long id, unsigned version, const std::function<std::string()>& text)
+    {
+        _foldedText(id, version, text);
+    }
     // Forgets the folded text of a note that is gone.
     void Forget(long id) { _folded.erase(id); }
     // Forgets every note but those of `ids`.
@@ -41,6 +47,9 @@ public:
     size_t Kept() const { return _folded.size(); }
 
 private:
+    const std::string& _foldedText(long id, unsigned version,
+                                   const std::function<std::string()>& text);
+
     struct Entry
     {
         unsigned version;

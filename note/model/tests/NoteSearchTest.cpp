@@ -107,4 +107,12 @@ TEST(NoteSearch, AFoldedTextIsMadeAgainOnlyForANewVersion)
     EXPECT_TRUE(search.Matches(10, 0, get, NoteSearch::WordsOf("gamma")));
     EXPECT_TRUE(search.Matches(7, 1, get, NoteSearch::WordsOf("gamma")));
     EXPECT_EQ(asked, 5);
+
+    // Folded beforehand, once for each version: the keystroke then asks
+    // for nothing.
+    search.Prepare(10, 0, get);
+    search.Prepare(11, 0, get);
+    EXPECT_EQ(asked, 6);
+    EXPECT_TRUE(search.Matches(11, 0, get, NoteSearch::WordsOf("gamma")));
+    EXPECT_EQ(asked, 6);
 }
