@@ -1,6 +1,7 @@
 // Notes inside notes, and notes moved with the mouse.
 #include <gtest/gtest.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -252,7 +253,10 @@ TEST_F(Nesting, PressingANestedNoteReleasesItAndAStillClickGivesItBack)
     Pump();
     EXPECT_EQ(recorder->Count(wxEVT_MY_TAG_REPARENTED, note), 2);
 
-    // Dragged out of the area, it stays free where it was dropped.
+    // Dragged out of the area, it stays free where it was dropped. (Not at
+    // once: a press there so soon after the click is a double click, which
+    // starts no drag.)
+    wxtest::PumpFor(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
     const wxPoint grab = CentreOf(note, Tag::Part::Strip);
     Drag(grab, grab + wxPoint(700, 0));
     EXPECT_EQ(note->GetParent(), nullptr);

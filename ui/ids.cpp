@@ -57,6 +57,16 @@ void PostNotice(const wxString& text)
     top->GetEventHandler()->AddPendingEvent(event);
 }
 
+void PostCreateNote()
+{
+    wxWindow* top = NoteTarget();
+    if (!top)
+        return;
+    wxCommandEvent event(wxEVT_BUTTON, ID_BUTTON_CREATE_TAG);
+    event.SetEventObject(top);
+    top->GetEventHandler()->AddPendingEvent(event);
+}
+
 void ForwardNoteCommand(wxEvtHandler* note, int commandId)
 {
     if (!note)

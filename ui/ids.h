@@ -59,6 +59,10 @@ void SetNoteEventTarget(wxWindow* target);
 // Queues a notice to the palette, if any.
 void PostNotice(const wxString& text);
 
+// Asks the palette for a new note, as a click on its create button does
+// (a command of that button's identifier, queued to it).
+void PostCreateNote();
+
 // Passes a note command on to the note: a new menu command with the same
 // identifier and no event object, queued so that the note handles it after
 // the menu that produced it is gone.

@@ -1,5 +1,9 @@
 #include "note/window/NoteGestures.h"
 
+#include <wx/settings.h>
+
+#include <cstdlib>
+
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
 
@@ -114,4 +118,21 @@ void SashDrag::CaptureLost()
         return;
     _dragging = false;
     Tag::_changed();
+}
+
+// ---------------------------------------------------------------------------
+// DoubleClicks
+
+bool DoubleClicks::IsSecondPress(const wxPoint& screen, long timeMs)
+{
+    if (timeMs == 0)
+        return false;
+    const long since = timeMs - _lastTime;
+    const bool second =
+        _lastTime != 0 && since >= 0 && since <= wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) &&
+        std::abs(screen.x - _lastAt.x) <= wxSystemSettings::GetMetric(wxSYS_DCLICK_X) &&
+        std::abs(screen.y - _lastAt.y) <= wxSystemSettings::GetMetric(wxSYS_DCLICK_Y);
+    _lastAt = screen;
+    _lastTime = second ? 0 : timeMs;
+    return second;
 }

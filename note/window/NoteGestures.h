@@ -1,9 +1,11 @@
 // The two gestures of a note's left button besides the moves and resizes
 // of NoteDrag: a press of a strip button, and a drag of the sash above an
 // open take-in area. The note hands them its mouse events while they last.
+// And the double clicks of the left button, which the note tells itself.
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/longlong.h>
 
 #include "note/model/NoteLayout.h"
 #include "note/window/TitleStrip.h"
@@ -61,4 +63,26 @@ private:
     bool _dragging = false;
     // Where the sash was grabbed, from its top.
     int _grab = 0;
+};
+
+// Tells the second press of a double click of the left button on a note
+// as the desktop's settings have it: within the double click's time of the
+// press before and near it on the screen. GDK tells a double click only
+// when both presses reach the same window, and the first press on a held
+// note gives it another (the note goes to the desktop and back into its
+// holder on the release); the note's presses are told here wherever they
+// came.
+class DoubleClicks
+{
+public:
+    // A press at `screen` at X server time `timeMs` (0 for a press that
+    // the X server did not time); true when it is the second of a double
+    // click, after which the next press starts anew.
+    bool IsSecondPress(const wxPoint& screen, long timeMs);
+    // A double click that the toolkit told: its next press starts anew.
+    void Told() { _lastTime = 0; }
+
+private:
+    wxPoint _lastAt;
+    long _lastTime = 0;
 };

@@ -311,15 +311,25 @@ void Tag::OnPaint(wxPaintEvent&)
 // The mouse and the keyboard
 
 // The toolkit gives the second press of a double click only as the double
-// click: it is a press all the same (a button clicks again).
+// click. On a strip button it is a press all the same (a button clicks
+// again); anywhere else a double click does nothing, and the press starts
+// no move, no resize and no drag of the sash.
 void Tag::OnDoubleClick(wxMouseEvent& event)
 {
-    OnLeftDown(event);
+    _doubleClicks.Told();
+    const Part part = HitPart(event.GetPosition());
+    if (part == Part::Fold || part == Part::Hide)
+        _buttons.Press(part);
 }
 
 void Tag::OnLeftDown(wxMouseEvent& event)
 {
     const wxPoint pos = event.GetPosition();
+    // A double click that the toolkit took for two single presses.
+    if (_doubleClicks.IsSecondPress(WindowToScreen(this, pos), event.GetTimestamp())) {
+        OnDoubleClick(event);
+        return;
+    }
     switch (const Part part = HitPart(pos)) {
     case Part::Fold:
     case Part::Hide:
@@ -403,12 +413,26 @@ void Tag::OnRightUp(wxMouseEvent& event)
     }
 }
 
+bool IsNewNoteKey(const wxKeyEvent& event)
+{
+    return event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'N';
+}
+
+// Also the keys that the editor passes on while the note is edited.
 void Tag::OnKeyDown(wxKeyEvent& event)
 {
-    // The menu key opens the note's menu, at the top of its strip. Outside
-    // editing no other key does anything to the note.
-    if (IsMenuKey(event))
+    const int key = event.GetKeyCode();
+    if (IsMenuKey(event)) {
+        // The note's menu, at the top of its strip.
         PopupContextMenu(GetPartRect(Part::Strip).GetTopLeft());
+    } else if (IsNewNoteKey(event)) {
+        PostCreateNote();
+    } else if (!_editor && event.GetModifiers() == wxMOD_NONE &&
+               (key == WXK_F2 || key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+        // As a release of the right button on the text would.
+        StartEditingAtCaret();
+    }
+    // No other key does anything to the note.
 }
 
 // ---------------------------------------------------------------------------

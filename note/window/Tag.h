@@ -36,6 +36,8 @@
 class TagClipPanel;
 class TagHolder;
 class TagTextCtrl;
+class TextHistory;
+class wxKeyEvent;
 
 class Tag : public wxPanel, public StoredNote
 {
@@ -170,6 +172,9 @@ public:
     bool IsEditing() const { return _editor != nullptr; }
     TagTextCtrl* GetTextCtrl() const { return _editor; }
     void StartEditing(const wxPoint& at);
+    // The same from the keyboard (F2, Return): the caret where it was when
+    // editing last ended, or at the end of the text.
+    void StartEditingAtCaret();
     // The note's context menu at `pos` (client coordinates); its commands
     // go to the note once the menu has closed.
     void PopupContextMenu(const wxPoint& pos);
@@ -251,7 +256,13 @@ private:
     // Calls `visit` for every note held directly in the take-in area.
     template <class Visit> void _forEachHeld(Visit visit) const;
 
+    void _startEditing(long caret);
     void _endEditing();
+    // Gives the note itself the keyboard, also from a window inside it,
+    // which the panel's SetFocus would leave with that window.
+    void _takeKeyboard();
+    // The history of the text, made when first needed.
+    const std::shared_ptr<TextHistory>& _textHistory();
     void _textChanged();
     void _updateAccessibleName();
     static void _changed();
@@ -299,12 +310,19 @@ private:
     // then holds the text being typed).
     TagTextView _view;
     TagTextCtrl* _editor = nullptr;
+    // What undo and redo go through: every change of the text since it was
+    // first edited or had files dropped on it, kept when editing ends, for
+    // as long as the note lives. The editor's caret when editing ended, or
+    // -1 for the end of the text.
+    std::shared_ptr<TextHistory> _history;
+    long _caret = -1;
     TagClipPanel* _clipPanel = nullptr;
 
     // What a press of the left button starts.
     NoteDrag _drag;
     StripButtons _buttons;
     SashDrag _sash;
+    DoubleClicks _doubleClicks;
 
     bool _stayOnTop = false;
     // Files dropped on a shown note become lines of its text.
@@ -320,3 +338,7 @@ private:
 
     wxDECLARE_EVENT_TABLE();
 };
+
+// Whether `event` is the key that makes a new note: Ctrl+N, on a note and
+// while it is edited.
+bool IsNewNoteKey(const wxKeyEvent& event);

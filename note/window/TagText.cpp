@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/weakref.h>
 
+#include "note/model/TextHistory.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
 #include "note/window/TagHolder.h"
@@ -27,9 +28,16 @@ wxString Tag::GetText() const
 void Tag::SetText(const wxString& text)
 {
     if (_editor) {
+        // One step, not the removal of the old text and then the new one.
+        _history->BeginAction();
         _editor->SetValue(text);
+        _history->EndAction();
         return;
     }
+    // A history once made follows every change, so that its steps always
+    // fit the text; a change is one step that undo takes back.
+    if (_history)
+        _history->Replaced(_view.GetText(), text);
     _view.SetText(text);
     RefreshRect(GetPartRect(Part::Text));
     _textChanged();
@@ -48,21 +56,49 @@ int Tag::GetLineHeight() const
     return TagTextView::LineHeight(this);
 }
 
+const std::shared_ptr<TextHistory>& Tag::_textHistory()
+{
+    if (!_history)
+        _history = std::make_shared<TextHistory>();
+    return _history;
+}
+
 void Tag::StartEditing(const wxPoint& at)
 {
     if (_editor) {
         _editor->SetFocus();
         return;
     }
-    const wxRect text = GetPartRect(Part::Text);
-    const long caret = _view.PositionAt(this, text, at);
-    _editor = new TagTextCtrl(this, _view.GetText(), text, _view.GetScroll());
+    _startEditing(_view.PositionAt(this, GetPartRect(Part::Text), at));
+}
+
+void Tag::StartEditingAtCaret()
+{
+    if (_editor) {
+        _editor->SetFocus();
+        return;
+    }
+    const long end = static_cast<long>(_view.GetText().length());
+    _startEditing(_caret < 0 || _caret > end ? end : _caret);
+}
+
+void Tag::_startEditing(long caret)
+{
+    // Typing now does not go on with a step of the last editing.
+    _textHistory()->Seal();
+    _editor = new TagTextCtrl(this, _view.GetText(), GetPartRect(Part::Text), _view.GetScroll(),
+                              _history);
     _editor->Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
         e.Skip();
         _textChanged();
     });
     _editor->SetInsertionPoint(caret);
     _editor->SetFocus();
+}
+
+void Tag::_takeKeyboard()
+{
+    wxWindow::SetFocus();
 }
 
 void Tag::_endEditing()
@@ -72,6 +108,7 @@ void Tag::_endEditing()
     TagTextCtrl* editor = _editor;
     _view.SetText(editor->GetValue());
     _view.SetScroll(editor->GetScrollOffset());
+    _caret = editor->GetInsertionPoint();
     _editor = nullptr;
     // Not deleted inside its own focus handler.
     editor->Hide();
@@ -123,8 +160,15 @@ void Tag::OnDropFiles(wxDropFilesEvent& event)
     const wxString* files = event.GetFiles();
     for (int i = 0; i < event.GetNumberOfFiles(); ++i)
         lines += "file:" + files[i] + "\n";
-    if (_editor)
+    if (lines.empty())
+        return;
+    // A drop is one step of the text's history, also on the drawn text.
+    _textHistory();
+    if (_editor) {
+        _history->BeginAction();
         _editor->AppendText(lines);
-    else if (!lines.empty())
+        _history->EndAction();
+    } else {
         SetText(_view.GetText() + lines);
+    }
 }

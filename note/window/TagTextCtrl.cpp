@@ -6,11 +6,13 @@
 
 #include <utility>
 
+#include "note/model/TextHistory.h"
 #include "note/store/NoteStore.h"
 #include "note/window/Tag.h"
 #include "note/window/TagContextMenu.h"
 #include "ui/Desktop.h"
 #include "ui/Labels.h"
+#include "ui/TextHistoryFeed.h"
 #include "ui/ids.h"
 
 namespace {
@@ -49,16 +51,19 @@ wxBEGIN_EVENT_TABLE(TagTextCtrl, wxTextCtrl)
     EVT_DROP_FILES(TagTextCtrl::OnDropFiles)
 wxEND_EVENT_TABLE()
 
-TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, int scroll)
+TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, int scroll,
+                         std::shared_ptr<TextHistory> history)
     : wxTextCtrl(note, wxID_ANY, wxEmptyString, rect.GetPosition(), rect.GetSize(),
                  wxTE_MULTILINE | wxTE_RICH | wxTE_AUTO_URL | wxBORDER_NONE),
-      _tag(note)
+      _tag(note), _history(std::move(history))
 {
     ChangeValue(text);
     // A text the store could not take whole is never typed.
     Desktop::LimitTextLength(this, LengthLimit(), [] {
         PostNotice(wxString::Format(Labels::kTextTooLong, wxString::Format("%zu", LengthLimit())));
     });
+    // After the limit: an insertion that it refuses is no edit.
+    _feed = std::make_unique<TextHistoryFeed>(this, _history);
     // GTK's own text cursor, not the toolkit's.
     SetCursor(wxNullCursor);
     DragAcceptFiles(true);
@@ -72,6 +77,7 @@ TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, in
     }
 }
 
+// The feed lets go of the text view before the toolkit destroys it.
 TagTextCtrl::~TagTextCtrl() = default;
 
 void TagTextCtrl::SetUrlOpenerForTesting(std::function<void(const wxString&)> opener)
@@ -94,15 +100,36 @@ void TagTextCtrl::_scrollTo(int scroll)
     Desktop::SetTextScroll(this, scroll);
 }
 
+void TagTextCtrl::_step(bool back)
+{
+    const std::vector<TextHistory::Edit> edits = back ? _history->Undo() : _history->Redo();
+    // A history that no longer fits the text is of no more use.
+    if (!edits.empty() && !_feed->Replay(edits))
+        _history->Clear();
+}
+
+// None of these keys goes on to GTK's own handling of the text view.
 void TagTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    // The menu key opens the note's menu (not GTK's own of the text), at
-    // the top of the note's strip.
-    if (IsMenuKey(event)) {
+    const int key = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    if (modifiers == wxMOD_CONTROL && key == 'Z') {
+        _step(true);
+    } else if ((modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'Z') ||
+               (modifiers == wxMOD_CONTROL && key == 'Y')) {
+        _step(false);
+    } else if (modifiers == wxMOD_NONE && key == WXK_ESCAPE) {
+        // The note takes the keyboard before the editor goes, so that GTK
+        // does not hand it to some other window.
+        _ended = true;
+        _tag->_takeKeyboard();
+        _tag->_endEditing();
+    } else if (IsMenuKey(event) || IsNewNoteKey(event)) {
+        // The note's menu (not GTK's own of the text), and a new note.
         _tag->OnKeyDown(event);
-        return;
+    } else {
+        event.Skip();
     }
-    event.Skip();
 }
 
 // Not passed on. GTK's own focus-out work (the caret stops blinking, the
