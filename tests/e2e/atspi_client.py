@@ -6,9 +6,11 @@ Prints JSON.
     atspi_client.py PID tree              the palette tree's items as they show
     atspi_client.py PID notes             every note's name and whole text
     atspi_client.py PID act NAME ACTION   does ACTION of the tree item NAME
-    atspi_client.py PID listen SECONDS    prints "ready", then every text
-                                          inserted into or removed from a note
-                                          until SECONDS have passed
+    atspi_client.py PID listen SECONDS [EVENT ...]
+                                          prints "ready", then every event
+                                          (by default: text inserted into or
+                                          removed from a note) until SECONDS
+                                          have passed
     atspi_client.py PID focus             the object that has the keyboard
 
 Needs the program's session bus in DBUS_SESSION_BUS_ADDRESS (and its
@@ -121,7 +123,7 @@ def tree_items_nodes(app):
     return out
 
 
-def listen(pid, seconds):
+def listen(pid, seconds, events):
     heard = []
 
     def on_event(event):
@@ -129,13 +131,18 @@ def listen(pid, seconds):
             source = event.source
             if source.get_process_id() != pid:
                 return
+            data = event.any_data
+            # The item that an active-descendant event names.
+            if hasattr(data, "get_role_name"):
+                data = data.name
             heard.append({"type": event.type, "offset": event.detail1, "length": event.detail2,
-                          "text": event.any_data, "name": source.name})
+                          "text": data if isinstance(data, str) else None, "name": source.name,
+                          "role": source.getRoleName()})
             print(json.dumps(heard[-1], ensure_ascii=False), flush=True)
         except GLib.Error:
             pass
 
-    pyatspi.Registry.registerEventListener(on_event, "object:text-changed")
+    pyatspi.Registry.registerEventListener(on_event, *(events or ["object:text-changed"]))
 
     def ready():
         print(json.dumps("ready"), flush=True)
@@ -158,7 +165,7 @@ def main():
     pid = int(sys.argv[1])
     command = sys.argv[2]
     if command == "listen":
-        listen(pid, float(sys.argv[3]))
+        listen(pid, float(sys.argv[3]), sys.argv[4:])
         return
     app = application(pid)
     if app is None:
