@@ -32,6 +32,9 @@ MOKURENP_RUN_PKGS=(fonts-noto-cjk)
 MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop-file-utils
     python3 imagemagick ibus ibus-anthy ibus-gtk3 dbus-daemon libglib2.0-bin
     at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi util-linux
+    # the Orca screen reader reads a note (speech off: it logs what it would
+    # say); its keypad commands need NumLock off, which numlockx sets
+    orca numlockx
     # two machines sharing a notes folder
     syncthing
     # the package test: AppStream and lintian checks, hardening-check, man -w

@@ -4,7 +4,8 @@
 A real AT-SPI client (atspi_client.py, through Debian's python3-pyatspi, as
 Orca reads programs) reads the notes' texts and the palette's tree on a
 private session bus with its own accessibility bus, and acts on the tree's
-items; the keyboard journey makes, edits and finds notes with xdotool's keys
+items; Orca itself, on the same buses, reads a note brought forward with
+keys; the keyboard journey makes, edits and finds notes with xdotool's keys
 alone, the pointer never moving.
 
     access.py --program PATH --logs DIR [--only NAME ...]"""
@@ -12,14 +13,18 @@ alone, the pointer never moving.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import threading
 import time
+import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from journeys import (expect, expect_equal, free_note, main, private_bus,  # noqa: E402
-                      text_point, type_into)
-from program import read_text, settings_notes, read_settings, write_store  # noqa: E402
+from journeys import (EXIT_TIMEOUT, expect, expect_equal, free_note, main,  # noqa: E402
+                      private_bus, text_point, type_into)
+from program import (PALETTE_TITLE, read_text, settings_notes, read_settings,  # noqa: E402
+                     write_store)
 from xdesk import Failure, focused_window, pointer, settled, wait_for  # noqa: E402
 
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
@@ -259,9 +264,158 @@ def journey_keyboard_alone(j):
     expect_equal(p.terminate(), 0, "exit status")
 
 
+# One line of Orca's debug output that tells what it says (or would say with
+# its speech off): "HH:MM:SS.micro - SPEECH OUTPUT: 'text'", then the voice
+# it would use; the lines of a text that spans lines go on indented by 18.
+ORCA_SAYS = re.compile(r"\d\d:\d\d:\d\d\.\d+ - SPEECH OUTPUT: '(.*)$")
+ORCA_UTTERANCE = re.compile(r"(.*)'(?: voice=\S+)?(?:\s*\{.*\})?\s*$", re.S)
+ORCA_INDENT = " " * 18
+
+
+def orca_said(log):
+    """What Orca said, utterance by utterance, in the complete lines of its
+    debug output `log`."""
+    said = []
+    entry = None
+    for line in log[:log.rfind("\n") + 1].split("\n"):
+        if entry is not None and line.startswith(ORCA_INDENT):
+            entry.append(line[len(ORCA_INDENT):])
+            continue
+        if entry is not None:
+            m = ORCA_UTTERANCE.match("\n".join(entry))
+            if m:
+                said.append(m.group(1))
+            entry = None
+        m = ORCA_SAYS.match(line)
+        if m:
+            entry = [m.group(1)]
+    return said
+
+
+class Orca:
+    """Debian's Orca on the journey's session and accessibility buses, with a
+    home of its own (it writes its settings there). Its speech, braille and
+    sounds are off; it still logs what it would say. Its debug output goes
+    to a terminal of ours: Python writes a file line by line only when it is
+    a terminal (to a file, in blocks of 8 KiB that come late)."""
+
+    def __init__(self, j, env):
+        expect(shutil.which("orca"), "no orca (Debian's orca) on the PATH")
+        home = j.folder("orca")
+        self.env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                        XDG_DATA_HOME=os.path.join(home, "data"),
+                        XDG_CACHE_HOME=os.path.join(home, "cache"),
+                        XDG_RUNTIME_DIR=j.folder("orca-run"))
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.chunks = []
+        self.lock = threading.Lock()
+        self.copy = open(j.log_file("orca.debug"), "wb")
+        reader = threading.Thread(target=self._read, daemon=True)
+        reader.start()
+        self.out = j.log_file("orca.stdout")
+        with open(self.out, "wb") as out:
+            # Not --replace: that kills every orca of this user, not only ours.
+            self.proc = subprocess.Popen(
+                ["orca", "--disable", "speech,braille,sound", "--user-prefs",
+                 os.path.join(home, "prefs"), "--debug-file", os.ttyname(self.slave)],
+                env=self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+        j.own(self.proc)
+        self.journey = j
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.chunks.append(data)
+            self.copy.write(data)
+            self.copy.flush()
+
+    def said(self, since=0):
+        """Every utterance since the `since`-th."""
+        with self.lock:
+            log = b"".join(self.chunks).decode("utf-8", errors="replace")
+        return orca_said(log)[since:]
+
+    def wait_said(self, predicate, what, since=0):
+        """Waits until what Orca said since the `since`-th utterance is
+        `predicate`'s; returns it."""
+        def heard():
+            if self.proc.poll() is not None:
+                with open(self.out, "rb") as f:
+                    raise Failure("orca exited (%d) while waiting for %s: %s" % (
+                        self.proc.returncode, what, f.read().decode(errors="replace")[-2000:]))
+            said = self.said(since)
+            return said if predicate(said) else None
+        try:
+            return wait_for(heard, self.journey.timeout, what)
+        except Failure as e:
+            raise Failure("%s; Orca said %r" % (e, self.said()))
+
+    def stop(self):
+        """Orca ends on SIGTERM (as it does when told to quit)."""
+        self.proc.terminate()
+        status = self.proc.wait(EXIT_TIMEOUT)
+        os.close(self.slave)
+        os.close(self.master)
+        self.copy.close()
+        return status
+
+
+def journey_orca_reads_a_note(j):
+    """Orca, the screen reader, on the program's buses: with keys alone,
+    from the palette's create button to its tree, a note of two lines is
+    brought forward and takes the keyboard (Orca says so), and Orca's Say
+    All reads the note's text line by line, not only its window's title."""
+    notes_dir = j.folder("notes")
+    write_store(notes_dir, (40, 40), [free_note(500, 300, 300, 200)],
+                ["Orca reads me\nthen my second line"])
+    env = accessible_env(j)
+    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p.wait_ready()
+    palette = wait_for(p.palette, j.timeout, "the palette")
+    wait_for(lambda: focused_window() == palette.wid, j.timeout, "the palette to have the keyboard")
+    # Orca's commands on the keypad (Say All is its +) are digits while
+    # NumLock is on.
+    expect(shutil.which("numlockx"), "no numlockx on the PATH")
+    subprocess.run(["numlockx", "off"], check=True, timeout=20)
+    orca = Orca(j, env)
+    orca.wait_said(lambda said: any(PALETTE_TITLE in s for s in said),
+                   "Orca to present the palette that has the keyboard")
+
+    def says(key, words, what):
+        """Presses `key`; waits for Orca to say something with `words`."""
+        mark = len(orca.said())
+        j.hands.key(key)
+        return orca.wait_said(lambda said: any(words in s for s in said), what, mark)
+
+    says("Tab", "検索", "Tab from the create button to the search field")
+    says("Tab", "ぴとリスト", "Tab from the search field to the tree")
+    says("Home", "Orca reads me", "Home to select the note's item in the tree")
+    said = says("Return", "Orca reads me panel",
+                "Return on the item to give the note the keyboard")
+    expect(not any("second line" in s for s in said),
+           "Orca read the note's text before Say All: %r" % said)
+    # Say All: the note's text, each line as it is drawn, from the first.
+    mark = len(orca.said())
+    j.hands.key("KP_Add")
+    read = orca.wait_said(lambda said: any("second line" in s for s in said),
+                          "Say All to read the note's text", mark)
+    lines = [s.strip() for s in read if s.strip() in ("Orca reads me", "then my second line")]
+    expect_equal(lines, ["Orca reads me", "then my second line"], "the lines Say All read")
+    expect_equal(orca.stop(), 0, "Orca's exit status")
+    expect_equal(p.terminate(), 0, "exit status")
+
+
 ACCESS = [
     ("screen_reader_reads_notes_and_tree", journey_screen_reader_reads_notes_and_tree),
     ("keyboard_alone", journey_keyboard_alone),
+    ("orca_reads_a_note", journey_orca_reads_a_note),
 ]
 
 if __name__ == "__main__":
