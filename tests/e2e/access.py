@@ -371,7 +371,8 @@ def journey_orca_reads_a_note(j):
     """Orca, the screen reader, on the program's buses: with keys alone,
     from the palette's create button to its tree, a note of two lines is
     brought forward and takes the keyboard (Orca says so), and Orca's Say
-    All reads the note's text line by line, not only its window's title."""
+    All reads the note's text line by line, not only its window's title;
+    being edited, the line the caret moves to is read."""
     notes_dir = j.folder("notes")
     write_store(notes_dir, (40, 40), [free_note(500, 300, 300, 200)],
                 ["Orca reads me\nthen my second line"])
@@ -408,8 +409,23 @@ def journey_orca_reads_a_note(j):
                           "Say All to read the note's text", mark)
     lines = [s.strip() for s in read if s.strip() in ("Orca reads me", "then my second line")]
     expect_equal(lines, ["Orca reads me", "then my second line"], "the lines Say All read")
+
+    # Editing it (Return), the line the caret moves to is read: the keys go
+    # in order, so Down after Ctrl+Home goes from the first line.
+    says("Return", "then my second line", "Return to edit the note, the caret at its end")
+    j.hands.key("ctrl+Home")
+    mark = len(orca.said())
+    j.hands.key("Down")
+    orca.wait_said(lambda said: "then my second line" in said, "Down to read the second line",
+                   mark)
+    mark = len(orca.said())
+    j.hands.key("Up")
+    orca.wait_said(lambda said: "Orca reads me" in said, "Up to read the first line", mark)
+    j.hands.key("Escape")
     expect_equal(orca.stop(), 0, "Orca's exit status")
     expect_equal(p.terminate(), 0, "exit status")
+    expect_equal(read_text(notes_dir, 0), "Orca reads me\r\nthen my second line",
+                 "the note's text after it was read")
 
 
 ACCESS = [
