@@ -131,17 +131,32 @@ MyFrame* Palette()
     return palette;
 }
 
-// One keystroke in the field: the tree narrowed from the query before it
-// (one letter less) to this one, or back to every note for the empty
-// query, and drawn. Items beyond the first few hundred come at idle time,
-// after the timing (as for the notes of a large store at start).
-void BM_TreeKeystroke(benchmark::State& state)
+// The field's text before and after a keystroke.
+struct KeystrokeCase
+{
+    const char* before;
+    const char* after;
+};
+const KeystrokeCase kKeystrokes[] = {
+    {"", "m"},                                    // the first letter: every item made anew
+    {"m", "mi"},                                  // fewer notes: items taken out
+    {"kiw", "kiwi"},                              // the same 10 notes
+    {"\xe3\x83\xa1", "\xe3\x83\xa1\xe3\x83\xa2"}, // メ to メモ: the same 10000 notes
+    {"mi", "m"},                                  // a letter taken back: more notes, made anew
+    {"milk", ""},                                 // emptied: every note again
+};
+
+// One keystroke in the field: the tree narrowed from the text before to
+// the text after, and drawn. Items beyond the first few hundred come at idle time,
+// after the timing (as for the notes of a large store at start), unless
+// `untilFilled`.
+void TreeKeystroke(benchmark::State& state, bool untilFilled)
 {
     MyFrame* palette = Palette();
     MyTreeCtrl* tree = palette->GetTree();
-    const int index = static_cast<int>(state.range(0));
-    const wxString query = index < 4 ? wxString::FromUTF8(kQueries[index]) : wxString();
-    const wxString before = query.empty() ? wxString("milk") : query.Left(query.length() - 1);
+    const KeystrokeCase& c = kKeystrokes[state.range(0)];
+    const wxString before = wxString::FromUTF8(c.before);
+    const wxString query = wxString::FromUTF8(c.after);
     for (auto _ : state) {
         state.PauseTiming();
         tree->SetFilter(before);
@@ -151,6 +166,8 @@ void BM_TreeKeystroke(benchmark::State& state)
         state.ResumeTiming();
         tree->SetFilter(query);
         tree->Update();
+        while (untilFilled && tree->IsFilling())
+            Pump();
     }
     state.counters["items"] = static_cast<double>(tree->GetCount());
     state.SetLabel((before + " -> " + query).utf8_string());
@@ -158,7 +175,19 @@ void BM_TreeKeystroke(benchmark::State& state)
     while (tree->IsFilling())
         Pump();
 }
-BENCHMARK(BM_TreeKeystroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+void BM_TreeKeystroke(benchmark::State& state)
+{
+    TreeKeystroke(state, false);
+}
+BENCHMARK(BM_TreeKeystroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The same until every item shown has been made (the loop runs between
+// the slices, as it does for the user).
+void BM_TreeKeystrokeFilled(benchmark::State& state)
+{
+    TreeKeystroke(state, true);
+}
+BENCHMARK(BM_TreeKeystrokeFilled)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);

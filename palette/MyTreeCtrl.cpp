@@ -140,6 +140,8 @@ void MyTreeCtrl::AppendMissing(const std::vector<Tag*>& notes)
         // Last in the whole tree; shown when they hold the words.
         for (Tag* tag : notes)
             _placeOf(tag);
+        // They may come nested: made anew.
+        _shownMoved = true;
         _filterSoon();
         return;
     }
@@ -481,6 +483,7 @@ void MyTreeCtrl::NoteMoved(Tag* tag)
 {
     if (!IsFiltered())
         return;
+    _shownMoved = true;
     _placeLast(tag);
     _filterSoon();
 }
@@ -544,6 +547,37 @@ void MyTreeCtrl::_applyFilter()
     order.clear();
     for (const auto& p : placed)
         order.push_back(p.second);
+
+    // While no note moved, the tree (or the fill under way) has the items of
+    // the notes shown before, each under its holder's: the same notes need
+    // nothing, fewer need only the items of the others taken out.
+    const bool kept = IsFiltered() && _narrowed && !_shownMoved;
+    if (kept && order == _shownOrder)
+        return;
+    _shownMoved = false;
+    const bool fewer = kept && !IsFilling() && order.size() < _shownOrder.size() &&
+                       std::all_of(order.begin(), order.end(),
+                                   [&](Tag* tag) { return _shownBefore.count(tag) > 0; });
+    _narrowed = IsFiltered();
+    _shownOrder = IsFiltered() ? order : std::vector<Tag*>();
+    _shownBefore.clear();
+    _shownBefore.insert(_shownOrder.begin(), _shownOrder.end());
+    if (fewer) {
+        // The notes below one that goes go with it.
+        std::vector<wxTreeItemId> going;
+        _walk([&](const wxTreeItemId& item, const MyTreeItemData* data, size_t) {
+            const wxTreeItemId up = GetItemParent(item);
+            if (data && !shown.count(data->GetTag()) &&
+                (up == GetRootItem() || shown.count(GetTag(up))))
+                going.push_back(item);
+            return false;
+        });
+        Freeze();
+        for (const wxTreeItemId& item : going)
+            Delete(item);
+        Thaw();
+        return;
+    }
 
     const Tag* focused = GetFocusedItem().IsOk() ? GetTag(GetFocusedItem()) : nullptr;
     Freeze();

@@ -202,6 +202,13 @@ private:
     };
     Opening _opening = Opening::None;
     bool _filterPending = false;
+    // Whether the tree shows the notes of a narrowing (not the whole tree):
+    // those notes, in the order they were added, and whether one of the
+    // notes moved since.
+    bool _narrowed = false;
+    std::vector<Tag*> _shownOrder;
+    std::unordered_set<const Tag*> _shownBefore;
+    bool _shownMoved = false;
     // The next note of the registry whose text is to be folded
     // beforehand, while that goes on.
     bool _preparing = false;

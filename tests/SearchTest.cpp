@@ -154,16 +154,19 @@ TEST_F(SearchTest, TheFieldNarrowsTheTreeToTheNotesThatHoldItsWords)
         const char* query;
         std::string shape;
     } cases[] = {
+        {"no match from the start", "zzz", ""},
         {"a word on a later line, nested matches", "milk", deepPath + " plain"},
         {"case", "MiLK", deepPath + " plain"},
         {"full-width query", "\xef\xbd\x8d\xef\xbd\x89\xef\xbd\x8c\xef\xbd\x8b",
          deepPath + " plain"},
+        {"several words in one note", "milk deep", deepPath},
+        {"a nested note left out, its holder not", "NOTE",
+         "Holder[\xef\xbd\xb6\xef\xbe\x80\xef\xbd\xb6\xef\xbe\x85 note]"},
         // カタカナ: the half-width note and the hiragana one; the holder's
         // other note does not hold it and is left out.
         {"kana and width", "\xe3\x82\xab\xe3\x82\xbf\xe3\x82\xab\xe3\x83\x8a",
          "Holder[\xef\xbd\xb6\xef\xbe\x80\xef\xbd\xb6\xef\xbe\x85 note] "
          "\xe3\x81\x8b\xe3\x81\x9f\xe3\x81\x8b\xe3\x81\xaa here"},
-        {"several words in one note", "milk deep", deepPath},
         {"several words, ideographic space", "second\xe3\x80\x80PLAIN", "plain"},
         {"words in different notes are not a match", "deep plain", ""},
         {"a holder matches alone", "box", "Holder"},
