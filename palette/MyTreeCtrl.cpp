@@ -198,6 +198,9 @@ void MyTreeCtrl::AppendNew(Tag* tag)
 {
     if (IsFiltered()) {
         _placeLast(tag);
+        // It may have the address of a note gone since the tree was made:
+        // made anew.
+        _shownMoved = true;
         _filterSoon();
         return;
     }

@@ -203,8 +203,8 @@ private:
     Opening _opening = Opening::None;
     bool _filterPending = false;
     // Whether the tree shows the notes of a narrowing (not the whole tree):
-    // those notes, in the order they were added, and whether one of the
-    // notes moved since.
+    // those notes, in the order they were added, and whether a note moved
+    // or came since.
     bool _narrowed = false;
     std::vector<Tag*> _shownOrder;
     std::unordered_set<const Tag*> _shownBefore;
