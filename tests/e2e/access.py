@@ -25,7 +25,7 @@ from journeys import (EXIT_TIMEOUT, expect, expect_equal, free_note, main,  # no
                       private_bus, text_point, type_into)
 from program import (PALETTE_TITLE, read_text, settings_notes, read_settings,  # noqa: E402
                      write_store)
-from xdesk import Failure, focused_window, pointer, settled, wait_for  # noqa: E402
+from xdesk import Failure, focused_window, pointer, wait_for  # noqa: E402
 
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
 
@@ -61,9 +61,9 @@ def client(p, env, *args):
 class Listener:
     """atspi_client.py listening for the notes' text changes."""
 
-    def __init__(self, j, p, env, seconds):
+    def __init__(self, j, p, env, seconds, *events):
         self.proc = subprocess.Popen(["/usr/bin/python3", CLIENT, str(p.pid), "listen",
-                                      str(seconds)], env=env, stdout=subprocess.PIPE,
+                                      str(seconds)] + list(events), env=env, stdout=subprocess.PIPE,
                                      stderr=open(j.log_file("listener.stderr"), "wb"))
         j.own(self.proc)
         line = self.proc.stdout.readline()
@@ -176,7 +176,7 @@ def journey_keyboard_alone(j):
     env = accessible_env(j)
     p = j.program(notes_dir, j.folder("run"), program_env(env))
     p.wait_ready()
-    palette = settled(lambda: p.palette(), j.timeout, "the palette")
+    palette = wait_for(p.palette, j.timeout, "the palette")
     wait_for(lambda: focused_window() == palette.wid, j.timeout, "the palette to have the keyboard")
     rest = pointer()
 
@@ -247,10 +247,17 @@ def journey_keyboard_alone(j):
     wait_for(lambda: (client(p, env, "focus") or {}).get("role") in ("tree", "tree item"),
              j.timeout, "Tab from the search field to the tree (%r has the keyboard)"
              % (client(p, env, "focus"),))
+    listener = Listener(j, p, env, 4, "object:active-descendant-changed",
+                        "object:selection-changed")
     j.hands.key("End")
     wait_for(lambda: (lambda s: s and s[0]["name"] == "second one")(
         [i for i in client(p, env, "tree") if i["selected"]]), j.timeout,
         "End to select the tree's last item")
+    heard = listener.heard()
+    expect(any(e["type"] == "object:selection-changed" and e["role"] == "tree" for e in heard),
+           "the tree's selection change was not told: %r" % heard)
+    expect(any(e["type"] == "object:active-descendant-changed" and e["text"] == "second one"
+               for e in heard), "the newly selected item was not told: %r" % heard)
     j.hands.key("Return")
     wait_for(lambda: focused_window() == second.wid, j.timeout,
              "Return on the tree's item to give the note the keyboard")
