@@ -4,11 +4,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-// The generic box needs the toolkit's own declared first.
-// clang-format off
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
-// clang-format on
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
@@ -20,6 +15,7 @@
 #include "ui/Desktop.h"
 #include "ui/DismissibleMenu.h"
 #include "ui/Labels.h"
+#include "ui/MessageBox.h"
 #include "ui/ModalLoops.h"
 #include "ui/ids.h"
 
@@ -73,13 +69,15 @@ bool MyTaskBarIcon::Install()
             palette->Show(true);
             palette->Raise();
         }
-        // The toolkit's own dialog rather than GTK's, so that the end of the
-        // session can close it.
-        wxGenericMessageDialog box(nullptr, Labels::kNoTrayIcon, wxMessageBoxCaptionStr,
-                                   wxOK | wxCENTRE);
-        ModalLoops::ShowModal(box);
+        SayNoTrayIcon();
     }
     return installed;
+}
+
+void MyTaskBarIcon::SayNoTrayIcon()
+{
+    MessageBox box(Labels::kNoTrayIcon, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    ModalLoops::ShowModal(box);
 }
 
 wxString MyTaskBarIcon::AboutText()
@@ -135,7 +133,7 @@ void MyTaskBarIcon::OnMenuExit(wxCommandEvent&)
 
 void MyTaskBarIcon::OnMenuAbout(wxCommandEvent&)
 {
-    wxMessageDialog box(nullptr, AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
+    MessageBox box(AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
     ModalLoops::ShowModal(box);
 }
 

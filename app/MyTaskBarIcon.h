@@ -17,6 +17,8 @@ public:
     MyTaskBarIcon();
     ~MyTaskBarIcon() override;
 
+    // The box that tells that the notification area took no icon.
+    static void SayNoTrayIcon();
     // The text of the About box.
     static wxString AboutText();
     // The help page, "doc/help.htm" in the working folder, as a file URL.

@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/testing.h>
 #include <wx/textfile.h>
 #include <wx/utils.h>
@@ -16,10 +17,13 @@
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
 #include "note/store/NoteStore.h"
+#include "note/window/TagContextMenu.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
 #include "tests/PaletteFixture.h"
+#include "ui/Desktop.h"
 #include "ui/Labels.h"
+#include "ui/MessageBox.h"
 #include "ui/ids.h"
 
 using wxtest::MenuChooser;
@@ -274,6 +278,67 @@ TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
         wxSetEnv("XDG_CONFIG_HOME", oldConfig);
     else
         wxUnsetEnv("XDG_CONFIG_HOME");
+}
+
+// The program's boxes as they come onto the screen: with the information icon
+// that the delete question and the About box ask for, and wide enough for
+// the window manager to show the whole caption beside its buttons.
+TEST_F(TrayTest, BoxesShowTheirIconAndTheirWholeCaption)
+{
+    struct Case
+    {
+        const char* what;
+        wxString caption;
+        bool icon;
+        std::function<void()> open;
+    };
+    MyTaskBarIcon tray;
+    const Case cases[] = {
+        {"About", Labels::kAboutCaption, true,
+         [&] {
+             wxCommandEvent about(wxEVT_MENU, CMD_ABOUT);
+             tray.ProcessEvent(about);
+         }},
+        {"delete question", Labels::kDeleteCaption, true, [] { AskToDelete(); }},
+        {"no tray icon", wxMessageBoxCaptionStr, false, [] { MyTaskBarIcon::SayNoTrayIcon(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        int looks = 0;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            // A box that is not the toolkit's own is not seen here: GTK's
+            // ends after a while, as if its close box had been pressed.
+            if (++looks > 50) {
+                look.Stop();
+                Desktop::EndNativeBoxes();
+                return;
+            }
+            for (wxWindow* win : wxTopLevelWindows) {
+                auto* box = dynamic_cast<wxDialog*>(win);
+                if (!box || !box->IsModal() || !Desktop::IsViewable(box))
+                    continue;
+                look.Stop();
+                seen = true;
+                EXPECT_EQ(box->GetTitle(), c.caption);
+                const wxStaticBitmap* icon = nullptr;
+                for (wxWindow* part : box->GetChildren())
+                    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(part))
+                        icon = bitmap;
+                EXPECT_EQ(icon && icon->GetBitmap().IsOk() && icon->IsShown(), c.icon);
+                // The room that the palette too gives its title beside the
+                // frame's icon and buttons.
+                EXPECT_GE(box->GetSize().x, MessageBox::TitleBarWidth(box, c.caption))
+                    << box->GetSize().x;
+                box->EndModal(wxID_CANCEL);
+                return;
+            }
+        });
+        look.Start(100);
+        c.open();
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(TrayTest, MenuAboutShowsTheAboutBox)

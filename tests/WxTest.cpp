@@ -190,14 +190,14 @@ TempWorkDir::~TempWorkDir()
     wxFileName::Rmdir(_path, wxPATH_RMDIR_RECURSIVE);
 }
 
-int ExpectMessageBox::OnInvoked(wxMessageDialog* dlg) const
+int ExpectMessageBox::OnInvoked(wxGenericMessageDialog* dlg) const
 {
     EXPECT_EQ(dlg->GetCaption(), _caption);
     if (!_message.empty()) {
         EXPECT_EQ(dlg->GetMessage(), _message);
     }
     EXPECT_EQ(dlg->GetMessageDialogStyle() & _style, _style);
-    return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    return wxExpectDismissableModal<wxGenericMessageDialog>::OnInvoked(dlg);
 }
 
 EventRecorder::EventRecorder() : wxFrame(nullptr, wxID_ANY, "recorder")

@@ -5,7 +5,11 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
+// The generic box needs the toolkit's own declared first.
+// clang-format off
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+// clang-format on
 #include <wx/string.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
@@ -113,18 +117,18 @@ private:
 // Answers the next message box with `answer` once it has checked the box's
 // caption, its message (unless `message` is empty) and that its style has
 // every bit of `style`. For wxTEST_DIALOG.
-class ExpectMessageBox : public wxExpectModal<wxMessageDialog>
+class ExpectMessageBox : public wxExpectDismissableModal<wxGenericMessageDialog>
 {
 public:
     ExpectMessageBox(int answer, const wxString& caption, const wxString& message = wxString(),
                      long style = 0)
-        : wxExpectModal<wxMessageDialog>(answer), _caption(caption), _message(message),
-          _style(style)
+        : wxExpectDismissableModal<wxGenericMessageDialog>(answer), _caption(caption),
+          _message(message), _style(style)
     {
     }
 
 protected:
-    int OnInvoked(wxMessageDialog* dlg) const override;
+    int OnInvoked(wxGenericMessageDialog* dlg) const override;
 
 private:
     wxString _caption;

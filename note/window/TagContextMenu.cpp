@@ -2,10 +2,10 @@
 
 #include <wx/event.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
 #include "note/window/Tag.h"
 #include "ui/Labels.h"
+#include "ui/MessageBox.h"
 #include "ui/ModalLoops.h"
 #include "ui/ids.h"
 
@@ -30,8 +30,8 @@ bool IsMenuKey(const wxKeyEvent& event)
 
 bool AskToDelete()
 {
-    wxMessageDialog question(nullptr, Labels::kDeleteQuestion, Labels::kDeleteCaption,
-                             wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+    MessageBox question(Labels::kDeleteQuestion, Labels::kDeleteCaption,
+                        wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     switch (ModalLoops::ShowModal(question)) {
     case wxID_YES:
         return true;

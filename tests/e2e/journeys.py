@@ -342,8 +342,8 @@ def journey_delete_holder(j):
 
     open_menu_item(j, p, strip_point(holder), 1, 2)
     box = delete_dialog(j, p)
-    # Yes is the right one of the two buttons along the bottom of the box.
-    j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+    # Yes is the right one of the two buttons at the bottom right of the box.
+    j.hands.click((box.x + box.w - 60, box.y + box.h - 27))
     wait_for(lambda: not p.dialogs(), j.timeout, "the question box to close after Yes")
     left = p.settled_notes(1, "one free note after deleting the holder")
     expect_equal(left[0].rect, other.rect, "the note left after the deletion")
