@@ -97,6 +97,32 @@ TEST_F(NoteKeys, F2AndReturnBeginEditingAndEscapeEndsIt)
     }
 }
 
+// A note clicked takes the keyboard, so that its keys work at once.
+TEST_F(NoteKeys, AClickedNoteTakesTheKeys)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    Tag* other = ShownNote(wxPoint(800, 150));
+    FocusNote(other);
+    Click(CentreOf(tag, Tag::Part::Strip));
+    EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == tag; }));
+    Key(WXK_F2);
+    EXPECT_TRUE(WaitFor([&] { return tag->IsEditing(); }));
+
+    // A held note too, which a click takes out of its holder and gives back.
+    other->SetOpen(true);
+    other->SetNoteSize(wxSize(500, 500));
+    Tag* held = ShownNote(wxPoint(300, 700));
+    held->SetNoteSize(wxSize(200, 100));
+    held->MoveTo(PartOnScreen(other, Tag::Part::Area).GetPosition() + wxPoint(40, 40));
+    ASSERT_TRUE(other->Takein(held));
+    Pump();
+    Click(CentreOf(held, Tag::Part::Strip));
+    ASSERT_TRUE(WaitFor([&] { return held->GetParent() == other; }));
+    EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == held; }));
+    Key(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return held->IsEditing(); }));
+}
+
 // With a modifier the keys do not begin editing.
 TEST_F(NoteKeys, ReturnWithAModifierDoesNothing)
 {

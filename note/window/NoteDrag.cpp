@@ -119,6 +119,10 @@ void NoteDrag::EndMove()
     if (_note->HasCapture())
         _note->ReleaseMouse();
     _note->_dropOnCandidates();
+    // The press gave the note the keyboard; a note that went to the desktop
+    // or into a holder on the way has a new window, which lost it.
+    if (!_note->IsEditing() && _note->IsShown() && wxWindow::FindFocus() != _note)
+        _note->_takeKeyboard();
 }
 
 void NoteDrag::MoveToPointer()

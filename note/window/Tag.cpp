@@ -325,6 +325,10 @@ void Tag::OnDoubleClick(wxMouseEvent& event)
 void Tag::OnLeftDown(wxMouseEvent& event)
 {
     const wxPoint pos = event.GetPosition();
+    // A note pressed takes the keys (F2, Ctrl+N, its menu key), unless its
+    // editor has them.
+    if (!_editor && FindFocus() != this)
+        _takeKeyboard();
     // A double click that the toolkit took for two single presses.
     if (_doubleClicks.IsSecondPress(WindowToScreen(this, pos), event.GetTimestamp())) {
         OnDoubleClick(event);
