@@ -86,8 +86,9 @@ Tag::Tag(wxWindow* parent, const wxString& title, const wxPoint& pos, MakeWindow
 
     if (!NoteBoard::MakingStore())
         PostNoteEventToTop(wxEVT_MY_TAG_ADDED, this);
-    // The window first: what assistive technology reads of it is given
-    // before its name makes its accessible object.
+    // The window first: giving assistive technology its text and buttons
+    // makes its accessible object of the kind that answers for them, which
+    // its name would otherwise make plain.
     if (HasWindow())
         _windowMade();
     _updateAccessibleName();
