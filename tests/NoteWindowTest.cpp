@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/settings.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "note/window/NoteBoard.h"
@@ -24,7 +27,78 @@ protected:
     static wxWindow* TopLevelOf(wxWindow* win) { return wxGetTopLevelParent(win); }
 };
 
+// How far apart two colours are to the eye, from 1 (the same) to 21 (black
+// on white), as the Web's accessibility guidelines measure contrast.
+double Luminance(const wxColour& c)
+{
+    auto channel = [](unsigned char v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+}
+
+double Contrast(const wxColour& a, const wxColour& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What the X server shows of `area` most unlike `paper`: the middle of the
+// strokes of a text drawn there.
+wxColour Inkiest(const wxRect& area, const wxColour& paper)
+{
+    const wxImage shot = wxtest::ScreenImage(area);
+    wxColour inkiest = paper;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x) {
+            const wxColour c(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y));
+            if (Contrast(c, paper) > Contrast(inkiest, paper))
+                inkiest = c;
+        }
+    return inkiest;
+}
+
 } // namespace
+
+// In the desktop's theme, light or dark (the tests run once more with
+// GTK_THEME=Adwaita:dark): the take-in area is a shade apart from the note's
+// paper and as dark or as light as the theme, and an address stands out
+// from the paper in the theme's colour for links, drawn and while edited.
+TEST_F(NoteWindow, AreaAndAddressesFollowTheTheme)
+{
+    const bool dark = wxSystemSettings::GetAppearance().IsDark();
+    const wxColour paper = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    ASSERT_EQ(Luminance(paper) < 0.5, dark);
+    Tag* tag = ShownNote(wxPoint(300, 200));
+    // The caret goes to the last line, away from the address.
+    tag->SetText("https://example.com/\n\n\n\n");
+    tag->SetOpen(true);
+    const wxRect area = PartOnScreen(tag, Tag::Part::Area);
+    ASSERT_FALSE(area.IsEmpty());
+    wxtest::PumpFor(300);
+    const wxColour areaShown =
+        wxtest::ScreenPixel(wxPoint(area.x + area.width / 2, area.y + area.height / 2));
+    EXPECT_EQ(Luminance(areaShown) < 0.5, dark) << areaShown.GetAsString().utf8_string();
+    EXPECT_GT(Contrast(areaShown, paper), 1.1) << areaShown.GetAsString().utf8_string();
+
+    const wxRect text = PartOnScreen(tag, Tag::Part::Text);
+    const wxRect firstLine(text.GetPosition(), wxSize(text.width, tag->GetCharHeight() * 3 / 2));
+    const wxColour link = wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT);
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "while edited" : "drawn");
+        if (editing) {
+            tag->StartEditing(tag->ScreenToClient(text.GetBottomRight()) - wxPoint(2, 2));
+            ASSERT_TRUE(WaitFor([&] { return tag->IsEditing(); }));
+            wxtest::PumpFor(300);
+        }
+        const wxColour ink = Inkiest(firstLine, paper);
+        EXPECT_GE(Contrast(ink, paper), 3.0) << ink.GetAsString().utf8_string();
+        // The theme's link colour, not the text's.
+        EXPECT_LT(std::abs(ink.Blue() - link.Blue()) + std::abs(ink.Green() - link.Green()), 40)
+            << ink.GetAsString().utf8_string();
+    }
+}
 
 TEST_F(NoteWindow, NewNoteIsHiddenRegisteredFoldedAndAnnounced)
 {

@@ -2,6 +2,7 @@
 // no call for, each in one small function; all of them in DesktopGtk.cpp.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -49,6 +50,10 @@ void SetTextScroll(wxTextCtrl* text, int scroll);
 // insertion (typed, pasted, dropped) that would make it longer is refused
 // whole, and `refused` is called.
 void LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<void()> refused);
+
+// The colour in which a multi-line text control with wxTE_AUTO_URL shows
+// the addresses in its text (the toolkit's is a fixed blue).
+void SetLinkColour(wxTextCtrl* text, const wxColour& colour);
 
 // `text` with line breaks where Pango breaks it to lines no wider than
 // `width` pixels in `win`'s font: between words, and inside a word (a path,

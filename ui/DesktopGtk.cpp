@@ -149,6 +149,21 @@ void Desktop::LimitTextLength(wxTextCtrl* text, size_t maxChars, std::function<v
         [](gpointer data, GClosure*) { delete static_cast<TextLimit*>(data); }, GConnectFlags(0));
 }
 
+void Desktop::SetLinkColour(wxTextCtrl* text, const wxColour& colour)
+{
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(text->GetHandle()));
+    if (!GTK_IS_TEXT_VIEW(view))
+        return;
+    GtkTextTagTable* tags =
+        gtk_text_buffer_get_tag_table(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)));
+    // The toolkit's own tag for the addresses it finds.
+    if (GtkTextTag* link = gtk_text_tag_table_lookup(tags, "wxUrl")) {
+        const GdkRGBA rgba = {colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                              1.0};
+        g_object_set(link, "foreground-rgba", &rgba, nullptr);
+    }
+}
+
 wxString Desktop::WrapText(const wxWindow* win, const wxString& text, int width)
 {
     // The toolkit's own wrapping breaks at spaces only.

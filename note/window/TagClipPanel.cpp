@@ -1,6 +1,7 @@
 #include "note/window/TagClipPanel.h"
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 
@@ -12,13 +13,22 @@ constexpr int kAreaBar = 6;
 constexpr int kAreaThumbMin = 16;
 } // namespace
 
+wxColour TagClipPanel::AreaColour()
+{
+    // A step away from the note's paper: the light grey of old on a light
+    // theme's white, a grey a little lighter than a dark theme's paper.
+    if (wxSystemSettings::GetAppearance().IsDark())
+        return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW).ChangeLightness(125);
+    return wxColour(208, 208, 208);
+}
+
 TagClipPanel::TagClipPanel(wxWindow* parent, Tag* tag)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), _tag(tag)
 {
     // A shade apart from the border of the notes it holds, painted by the
     // area itself (see the note's colour).
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxWindowBase::SetBackgroundColour(wxColour(208, 208, 208));
+    wxWindowBase::SetBackgroundColour(AreaColour());
     // Its own arrow: not the resize cursor the note may have shown last.
     SetCursor(wxCursor(wxCURSOR_ARROW));
     Bind(wxEVT_PAINT, &TagClipPanel::OnPaint, this);

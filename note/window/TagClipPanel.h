@@ -15,6 +15,8 @@ class TagClipPanel : public wxPanel
 public:
     TagClipPanel(wxWindow* parent, Tag* tag);
     Tag* GetTag() const { return _tag; }
+    // The area's colour in the desktop's theme.
+    static wxColour AreaColour();
 
     // Where the view starts in the area's scrollable extent, in pixels.
     void GetViewStart(int* x, int* y) const;

@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/weakref.h>
 
 #include <utility>
@@ -57,6 +58,8 @@ TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, in
                  wxTE_MULTILINE | wxTE_RICH | wxTE_AUTO_URL | wxBORDER_NONE),
       _tag(note), _history(std::move(history))
 {
+    // Its addresses in the theme's colour for links, as the note draws them.
+    Desktop::SetLinkColour(this, wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     ChangeValue(text);
     // A text the store could not take whole is never typed.
     Desktop::LimitTextLength(this, LengthLimit(), [] {

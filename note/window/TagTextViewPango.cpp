@@ -59,14 +59,19 @@ PangoLayout* TagTextView::_layoutOf(wxWindow* win, size_t i)
     PangoLayout* layout = pango_layout_new(gtk_widget_get_pango_context(win->GetHandle()));
     const wxScopedCharBuffer utf8 = text.utf8_str();
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.length()));
-    // Addresses as the text control shows them: blue and underlined.
+    // Addresses underlined in the theme's colour for links, which stands out
+    // on the theme's paper, dark or light.
+    const wxColour linkColour = wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT);
     PangoAttrList* attrs = pango_attr_list_new();
     for (const TextLinks::Range& link : TextLinks::Find(text)) {
         const auto start = static_cast<guint>(
             g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.start)) - utf8.data());
         const auto end = static_cast<guint>(
             g_utf8_offset_to_pointer(utf8.data(), static_cast<glong>(link.end)) - utf8.data());
-        PangoAttribute* colour = pango_attr_foreground_new(0, 0, 0xffff);
+        PangoAttribute* colour =
+            pango_attr_foreground_new(static_cast<guint16>(linkColour.Red() * 257),
+                                      static_cast<guint16>(linkColour.Green() * 257),
+                                      static_cast<guint16>(linkColour.Blue() * 257));
         colour->start_index = start;
         colour->end_index = end;
         pango_attr_list_insert(attrs, colour);
