@@ -512,7 +512,8 @@ def journey_deleted_note_leaves_no_text(j):
     victim = [n for n in p.settled_notes(3, "the three notes") if n.x == 900][0]
     open_menu_item(j, p, strip_point(victim), 1, 2)
     box = delete_dialog(j, p)
-    j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+    # Yes is the right one of the two buttons at the bottom right of the box.
+    j.hands.click((box.x + box.w - 60, box.y + box.h - 27))
     wait_for(lambda: read_settings(notes_dir).get("TagCount") == "2", j.timeout,
              "the deletion saved on its own")
 
