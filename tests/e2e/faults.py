@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from journeys import (EXIT_TIMEOUT, delete_dialog, expect, expect_equal,  # noqa: E402
                       free_note, main, open_menu_item, start_editing, strip_point, text_point,
-                      type_into)
+                      type_into, yes_button)
 from program import read_settings, read_text, settings_notes, write_store  # noqa: E402
 from xdesk import (Failure, any_window_of, focused_window, settled, tray_host_present,  # noqa: E402
                    tray_icon_of, wait_for)
@@ -512,8 +512,7 @@ def journey_deleted_note_leaves_no_text(j):
     victim = [n for n in p.settled_notes(3, "the three notes") if n.x == 900][0]
     open_menu_item(j, p, strip_point(victim), 1, 2)
     box = delete_dialog(j, p)
-    # Yes is the right one of the two buttons at the bottom right of the box.
-    j.hands.click((box.x + box.w - 60, box.y + box.h - 27))
+    j.hands.click(yes_button(box))
     wait_for(lambda: read_settings(notes_dir).get("TagCount") == "2", j.timeout,
              "the deletion saved on its own")
 

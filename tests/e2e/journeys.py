@@ -314,6 +314,12 @@ def delete_dialog(j, p):
     return wait_for(find, j.timeout, "the question box titled %s" % DELETE_CAPTION)[0]
 
 
+def yes_button(box):
+    """Where the delete question's Yes is: the right one of the two buttons
+    at the bottom right of the box."""
+    return (box.x + box.w - 60, box.y + box.h - 27)
+
+
 def journey_delete_holder(j):
     """Deleting a note that holds another asks first (No by default) and then
     takes both; a third note stays."""
@@ -342,8 +348,7 @@ def journey_delete_holder(j):
 
     open_menu_item(j, p, strip_point(holder), 1, 2)
     box = delete_dialog(j, p)
-    # Yes is the right one of the two buttons at the bottom right of the box.
-    j.hands.click((box.x + box.w - 60, box.y + box.h - 27))
+    j.hands.click(yes_button(box))
     wait_for(lambda: not p.dialogs(), j.timeout, "the question box to close after Yes")
     left = p.settled_notes(1, "one free note after deleting the holder")
     expect_equal(left[0].rect, other.rect, "the note left after the deletion")

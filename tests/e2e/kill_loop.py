@@ -61,7 +61,7 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from journeys import (create_button, delete_dialog, open_menu_item, start_editing,  # noqa: E402
-                      strip_point, text_point)
+                      strip_point, text_point, yes_button)
 from program import BORDER, Program, stop_quietly, write_store  # noqa: E402
 from xdesk import (Failure, Hands, Screenshot, Window, save_screenshot,  # noqa: E402
                    screen_size, settled, tray_host_present, wait_for)
@@ -704,8 +704,7 @@ def act_delete(j, desk, rng, holders, used, changes):
     open_menu_item(j, p, grip(desk.notes[wid]), 1, 2)
     box = delete_dialog(j, p)
     before = set(desk.notes)
-    # Yes is the right one of the two buttons along the bottom of the box.
-    j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+    j.hands.click(yes_button(box))
 
     def confirm():
         def after():
