@@ -136,11 +136,15 @@ def move_note(j, p, note, place):
 
 def create_note(j, p, place):
     """Clicks the palette's create button, waits for the new note and moves
-    it to `place`; returns its window."""
+    it to `place`; returns its window. The new note is being edited and has
+    the keyboard: Escape ends the editing first."""
     before = {n.wid for n in p.notes()}
     j.hands.click(create_button(p))
     new = p.settled_notes(len(before) + 1, "a new note after clicking the create button")
     note = [n for n in new if n.wid not in before][0]
+    wait_for(lambda: focused_window() == note.wid, j.timeout,
+             "the keyboard focus on the new note's window 0x%x" % note.wid)
+    j.hands.key("Escape")
     return move_note(j, p, note, place)
 
 
