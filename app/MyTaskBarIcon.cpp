@@ -54,9 +54,10 @@ bool MyTaskBarIcon::Install()
         // The panel's choice arrives at the menu itself; the commands are
         // the icon's, as from the toolkit's own popup.
         _notifierMenu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ProcessEvent(e); });
-        _notifier = std::make_unique<StatusNotifierIcon>(
-            Labels::kTrayTooltip, LoadImageBitmap("app_icon").ConvertToImage(),
-            _notifierMenu.get());
+        _notifier =
+            std::make_unique<StatusNotifierIcon>(Labels::kProductName, Labels::kTrayTooltip,
+                                                 LoadImageBitmap("app_icon").ConvertToImage(),
+                                                 _notifierMenu.get(), [this] { _showPalette(); });
         return true;
     }
     const bool installed =
@@ -185,6 +186,8 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
                                   wxString::FromUTF8(Autostart::EntryPath()),
                                   wxString::FromUTF8(error)),
           &_autostartNotice);
-    if (_notifierMenu)
+    if (_notifierMenu) {
         _notifierMenu->Check(CMD_AUTOSTART, Autostart::IsOn());
+        _notifier->UpdateChecks();
+    }
 }

@@ -9,11 +9,11 @@ export MOKURENP_ROOT
 
 # Debian packages needed to build the program and its tests (libgtk-3-dev:
 # the build asks pkg-config for gtk+-3.0, which libwxgtk3.2-dev does not pull
-# in; libayatana-appindicator3-dev: the tray icon on panels that speak
+# in; libdbusmenu-glib-dev: the tray icon's menu on panels that speak
 # StatusNotifierItem). These lists are used by the scripts that source this file.
 # shellcheck disable=SC2034
 MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libayatana-appindicator3-dev
+    libdbusmenu-glib-dev
     # the sources' layout is checked by scripts/test
     clang-format git
     # dpkg-buildflags: the hardening flags of release builds

@@ -21,7 +21,7 @@ import re
 import sys
 
 # The headers of the platform's own interfaces.
-PLATFORM = re.compile(r"^(gtk/|gdk/|gdk-pixbuf/|atk/|pango/|cairo|X11/|libayatana-appindicator/|"
+PLATFORM = re.compile(r"^(gtk/|gdk/|gdk-pixbuf/|atk/|pango/|cairo|X11/|libdbusmenu-glib/|"
                       r"glib-unix\.h$|unistd\.h$|fcntl\.h$|dirent\.h$|poll\.h$|strings\.h$|sys/)")
 PLATFORM_FILE = re.compile(r"(Gtk|Pango|X11|Posix)\.(cpp|h)$")
 

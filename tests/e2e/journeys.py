@@ -834,18 +834,23 @@ class StatusNotifierPanel:
 
 def journey_status_notifier_tray(j):
     """On a panel that speaks StatusNotifierItem the program's icon registers
-    with its title and its menu, entries in order; the first entry brings
-    the hidden palette back and Exit ends the program with everything saved.
-    No XEmbed icon shows meanwhile."""
+    with its title, its tooltip and its menu, entries in order; the first
+    entry brings the hidden palette back, and so does a left click on the
+    item (LXQt's panel calls the item's Activate); start at login shows its
+    check, and Exit ends the program with everything saved. No XEmbed icon
+    shows meanwhile."""
     notes_dir = j.folder("notes")
     write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200)], ["on a panel"],
                 show_palette=False)
     bus = private_bus(j, "bus")
     panel = StatusNotifierPanel(j, bus)
-    p = j.program(notes_dir, j.folder("run"), {"DBUS_SESSION_BUS_ADDRESS": bus})
+    config = j.folder("config")
+    p = j.program(notes_dir, j.folder("run"), {"DBUS_SESSION_BUS_ADDRESS": bus,
+                                                "XDG_CONFIG_HOME": config})
     expect_equal(p.wait_ready(), 1, "notes at the start")
     item = panel.wait("item")
     expect_equal(item["title"], "もくれんぷ", "the item's title")
+    expect_equal(item["tooltip"], "もくれんぷ", "the item's tooltip")
     expect_equal(item["icon"], "mokurenp", "the item's icon name")
     theme = item["icon_theme_path"]
     expect(theme and os.path.isfile(os.path.join(theme, "mokurenp.png")),
@@ -860,7 +865,20 @@ def journey_status_notifier_tray(j):
     expect(p.palette() is None, "the palette is shown though stored as hidden")
     panel.command("click パレットウィンドウ表示")
     panel.wait("clicked")
-    wait_for(p.palette, j.timeout, "the palette after its menu entry on the panel")
+    palette = settled_palette(p, "the palette after its menu entry on the panel")
+    j.hands.click(close_box(palette))
+    wait_for(lambda: p.palette() is None, j.timeout, "the palette to hide with its x")
+    panel.command("activate")
+    panel.wait("activated")
+    wait_for(p.palette, j.timeout, "the palette after a left click on the item")
+    # Start at login, a check item: the entry is written and the menu shows
+    # it checked.
+    panel.command("click ログイン時に起動")
+    panel.wait("clicked")
+    wait_for(lambda: os.path.exists(os.path.join(config, "autostart", "mokurenp.desktop")),
+             j.timeout, "the autostart entry after its menu entry on the panel")
+    panel.command("menu")
+    expect_equal(panel.wait("menu")["menu"][-1][3], 1, "the start-at-login entry's check")
     panel.command("click 終了")
     panel.wait("clicked")
     expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the panel's menu"), 0, "exit status")

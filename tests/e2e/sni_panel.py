@@ -8,11 +8,12 @@ com.canonical.dbusmenu), and chooses a menu entry when told to.
 
 Prints one JSON object a line on standard output: {"ready": true} once the
 watcher's name is owned, then for every item that registers {"item": ...,
-"title": ..., "icon": ..., "icon_theme_path": ..., "menu": [[id, label,
+"title": ..., "icon": ..., "icon_theme_path": ..., "tooltip": ..., "menu": [[id, label,
 type, toggle_state], ...]}. Reads commands on standard input:
 "click <text>" chooses the first entry whose label contains <text>
-(answered with {"clicked": id}), "menu" lists the menu of the last item
-again. Needs Debian's python3 with python3-gi."""
+(answered with {"clicked": id}), "activate" clicks the item itself with the
+left button, as LXQt's panel does (answered with {"activated": true}),
+"menu" lists the menu of the last item again. Needs Debian's python3 with python3-gi."""
 
 import json
 import sys
@@ -48,6 +49,7 @@ class Panel:
         self.bus = bus
         self.items = []
         self.last = None
+        self.item = None
 
     # -- the watcher --------------------------------------------------------
 
@@ -86,8 +88,11 @@ class Panel:
         props = self.call(name, obj, "org.freedesktop.DBus.Properties", "GetAll",
                           GLib.Variant("(s)", ("org.kde.StatusNotifierItem",)), "(a{sv})")[0]
         self.last = (name, props.get("Menu"))
+        self.item = (name, obj)
+        tooltip = props.get("ToolTip")
         say({"item": name + obj, "title": props.get("Title"), "icon": props.get("IconName"),
-             "icon_theme_path": props.get("IconThemePath"), "menu": self.menu()})
+             "icon_theme_path": props.get("IconThemePath"),
+             "tooltip": tooltip[2] if tooltip else None, "menu": self.menu()})
         return False
 
     def menu(self):
@@ -101,6 +106,13 @@ class Panel:
             entries.append([cid, cprops.get("label", ""), cprops.get("type", "standard"),
                             cprops.get("toggle-state", -1)])
         return entries
+
+    def activate(self):
+        """A left click on the item, as LXQt's panel gives it."""
+        name, obj = self.item
+        self.bus.call_sync(name, obj, "org.kde.StatusNotifierItem", "Activate",
+                           GLib.Variant("(ii)", (0, 0)), None, Gio.DBusCallFlags.NONE, 5000, None)
+        say({"activated": True})
 
     def click(self, text):
         name, path = self.last
@@ -144,6 +156,8 @@ def main():
         try:
             if command == "click":
                 panel.click(arg)
+            elif command == "activate":
+                panel.activate()
             elif command == "menu":
                 say({"menu": panel.menu()})
         except GLib.Error as e:
