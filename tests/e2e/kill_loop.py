@@ -63,8 +63,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from journeys import (create_button, delete_dialog, open_menu_item, start_editing,  # noqa: E402
                       strip_point, text_point, yes_button)
 from program import BORDER, Program, stop_quietly, write_store  # noqa: E402
-from xdesk import (Failure, Hands, Screenshot, Window, save_screenshot,  # noqa: E402
-                   screen_size, settled, tray_host_present, wait_for)
+from xdesk import (Failure, Hands, Screenshot, Window, focused_window,  # noqa: E402
+                   save_screenshot, screen_size, settled, tray_host_present, wait_for)
 
 # Every change is on disk this long after the input that made it: the
 # program saves a second after the last change, from a thread of its own.
@@ -723,7 +723,8 @@ def act_delete(j, desk, rng, holders, used, changes):
 
 def act_create(j, desk, rng, used, changes):
     """The palette's create button; the new note, which comes up over the
-    button, dragged by its text to a free place."""
+    button being edited, left with Escape and dragged by its text to a free
+    place."""
     p = desk.p
     desk.look()
     palette = p.palette()
@@ -744,6 +745,9 @@ def act_create(j, desk, rng, used, changes):
     to = desk.free_spot(rng, (note.w, note.h), note.wid)
     if to is None:
         raise Failure("no free place for the new note")
+    wait_for(lambda: focused_window() == note.wid, j.timeout,
+             "the keyboard focus on the new note's window 0x%x" % note.wid)
+    j.hands.key("Escape")
     start = text_point(note)
     j.hands.drag(start, (start[0] + to[0] - note.x, start[1] + to[1] - note.y))
 
