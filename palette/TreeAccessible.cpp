@@ -17,9 +17,12 @@ public:
     {
         // Whatever changes what the tree shows repaints it, or comes with an
         // event of its own; what changed is told once the program is idle.
-        const auto changed = [this](wxEvent& e) {
+        // The tree, not this object: the tree's destructor deletes its items,
+        // each with an event, after its destruction has deleted this object.
+        MyTreeCtrl* treeCtrl = _tree;
+        const auto changed = [treeCtrl](wxEvent& e) {
             e.Skip();
-            DrawnTreeChanged(_tree);
+            DrawnTreeChanged(treeCtrl);
         };
         for (const auto& type : {wxEVT_TREE_DELETE_ITEM, wxEVT_TREE_ITEM_EXPANDED,
                                  wxEVT_TREE_ITEM_COLLAPSED, wxEVT_TREE_SEL_CHANGED})
