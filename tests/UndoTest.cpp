@@ -2,6 +2,7 @@
 // several steps deep, after a paste and a drop, across the end of editing,
 // and every step saved as typing is.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
@@ -289,4 +290,29 @@ TEST_F(Undo, TypingRefusedAtTheLimitIsNoStep)
     RedoKey();
     EXPECT_TRUE(Becomes(tag, "abcdef"));
     TagTextCtrl::SetLengthLimitForTesting(0);
+}
+
+// While an input method composes (its text shown but not yet given to the
+// note), Escape and the undo keys are the input method's: Escape cancels a
+// conversion, and editing goes on.
+TEST_F(Undo, WhileAnInputMethodComposesItsKeysAreItsOwn)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    TagTextCtrl* editor = EnterEditing(tag);
+    TypeLines({"ab"});
+    ASSERT_TRUE(Becomes(tag, "ab"));
+    // What GTK's text view tells when an input method starts composing,
+    // and when it has given its text or cancelled.
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(editor->GetHandle()));
+    g_signal_emit_by_name(view, "preedit-changed", u8"にほんご");
+    UndoKey();
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(Stays(tag, "ab"));
+    ASSERT_EQ(tag->GetTextCtrl(), editor) << "Escape ended editing";
+
+    g_signal_emit_by_name(view, "preedit-changed", "");
+    UndoKey();
+    EXPECT_TRUE(Becomes(tag, ""));
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(WaitFor([&] { return !tag->IsEditing(); }));
 }

@@ -30,6 +30,11 @@ public:
     // them all (an edit did not fit, or the control refused an insertion).
     bool Replay(const std::vector<TextHistory::Edit>& edits);
 
+    // Whether an input method is composing in the control (its text not
+    // yet given): its keys, Escape and the undo keys too, are the input
+    // method's.
+    bool IsComposing() const;
+
     struct Connection;
 
 private:

@@ -13,6 +13,8 @@ struct TextHistoryFeed::Connection
     // While the feed plays the history back.
     bool muted = false;
     std::vector<gulong> handlers;
+    gulong preeditHandler = 0;
+    bool composing = false;
 };
 
 namespace {
@@ -54,6 +56,11 @@ void OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end, 
     g_free(removed);
 }
 
+void OnPreeditChanged(GtkTextView*, gchar* preedit, gpointer data)
+{
+    static_cast<Connection*>(data)->composing = preedit && *preedit;
+}
+
 wxString TextBetween(GtkTextBuffer* buffer, long from, long to)
 {
     GtkTextIter start, end;
@@ -81,6 +88,8 @@ TextHistoryFeed::TextHistoryFeed(wxTextCtrl* text, std::shared_ptr<TextHistory> 
         g_signal_connect(c.buffer, "insert-text", G_CALLBACK(OnInsertText), &c),
         g_signal_connect(c.buffer, "delete-range", G_CALLBACK(OnDeleteRange), &c),
     };
+    c.preeditHandler =
+        g_signal_connect(c.view, "preedit-changed", G_CALLBACK(OnPreeditChanged), &c);
 }
 
 TextHistoryFeed::~TextHistoryFeed()
@@ -88,6 +97,13 @@ TextHistoryFeed::~TextHistoryFeed()
     for (gulong handler : _connection->handlers)
         g_signal_handler_disconnect(_connection->buffer, handler);
     g_object_unref(_connection->buffer);
+    // The view goes with the control, after the feed.
+    g_signal_handler_disconnect(_connection->view, _connection->preeditHandler);
+}
+
+bool TextHistoryFeed::IsComposing() const
+{
+    return _connection->composing;
 }
 
 bool TextHistoryFeed::Replay(const std::vector<TextHistory::Edit>& edits)

@@ -116,7 +116,11 @@ void TagTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
     const int modifiers = event.GetModifiers();
-    if (modifiers == wxMOD_CONTROL && key == 'Z') {
+    if (_feed->IsComposing()) {
+        // Escape cancels a conversion, and the undo keys are the input
+        // method's while it composes.
+        event.Skip();
+    } else if (modifiers == wxMOD_CONTROL && key == 'Z') {
         _step(true);
     } else if ((modifiers == (wxMOD_CONTROL | wxMOD_SHIFT) && key == 'Z') ||
                (modifiers == wxMOD_CONTROL && key == 'Y')) {
