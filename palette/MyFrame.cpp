@@ -184,8 +184,10 @@ void MyFrame::OnSearchText(wxCommandEvent&)
 
 void MyFrame::OnSearchEnter(wxCommandEvent&)
 {
-    // As a click on the first match's text.
+    // As a click on the first match's text; an empty field finds nothing.
     _tree->SetFilter(_search->GetValue());
+    if (!_tree->IsFiltered())
+        return;
     if (Tag* first = _tree->FirstMatch())
         _tree->Present(first);
 }

@@ -300,6 +300,14 @@ TEST_F(SearchTest, KeysOfTheSearchField)
     EXPECT_EQ(Shape(), "Apple Banana Cherry");
     EXPECT_TRUE(palette->IsShown());
 
+    // Return in the empty field finds nothing: the first note stays hidden.
+    a->Show(false);
+    Settle();
+    sim.Char(WXK_RETURN);
+    wxtest::PumpFor(300);
+    EXPECT_FALSE(a->IsShown());
+    EXPECT_TRUE(HasKeyboard(search));
+
     // Ctrl+F from a note: the palette, hidden, comes back with the field.
     palette->Show(false);
     wxtest::PumpFor(300);
