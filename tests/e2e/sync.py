@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from faults import files_of, private_display  # noqa: E402
 from journeys import (EXIT_TIMEOUT, FOLD_BUTTON, create_note, delete_dialog,  # noqa: E402
                       expect, expect_equal, free_note, main, move_note, open_area,
-                      open_menu_item, strip_point, text_point, type_into)
+                      open_menu_item, strip_point, text_point, type_into, yes_button)
 from program import read_settings, write_store  # noqa: E402
 from syncthing_pair import Pair  # noqa: E402
 from xdesk import Failure, wait_for  # noqa: E402
@@ -213,7 +213,7 @@ def journey_two_machines(j):
                 holder = a.p.settled_note(holder.wid, "the folded holder on a")
                 open_menu_item(j, a.p, strip_point(holder, below=holder.h // 2), 1, 2)
                 box = delete_dialog(j, a.p)
-                j.hands.click((box.x + box.w * 3 // 4, box.y + box.h - 15))
+                j.hands.click(yes_button(box))
             quiet("the deletion", lambda n: not one(n, "holder on a") and not one(n, "made on a"))
             with on(display_a):
                 palette = wait_for(a.p.palette, j.timeout, "the palette on a")
