@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "note/store/NoteStore.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
@@ -240,6 +241,46 @@ TEST_F(SearchTest, TheNarrowedTreeFollowsTheNotes)
     // note last, and B closed as it was.
     Type("");
     EXPECT_EQ(Shape(), "B{A milk} D milk E MILK");
+}
+
+// Notes that arrive from the store while the tree is narrowed (a sync, the
+// trash) show when they hold the words, nested as stored, and come into the
+// whole tree after the notes that were there.
+TEST_F(SearchTest, NotesFromTheStoreWhileNarrowedShowWhenTheyMatch)
+{
+    Note("first milk", wxPoint(400, 600));
+    Note("other", wxPoint(700, 600));
+    Type("milk");
+    ASSERT_EQ(Shape(), "first milk");
+
+    const auto record = [](int x, int parent) {
+        NoteRecord r;
+        r.x = x;
+        r.y = 100;
+        r.w = 200;
+        r.h = 150;
+        r.clipHeight = 100;
+        r.show = false;
+        r.parent = parent;
+        return r;
+    };
+    LoadedStore free;
+    free.notes = {record(300, -1), record(900, -1)};
+    free.texts = {"tea", "free milk"};
+    ASSERT_TRUE(NoteBoard::LoadTags(free));
+    Settle();
+    EXPECT_EQ(Shape(), "first milk free milk");
+
+    // "box" holds "more milk".
+    LoadedStore nested;
+    nested.notes = {record(300, -1), record(500, 0)};
+    nested.texts = {"box", "more MILK"};
+    ASSERT_TRUE(NoteBoard::LoadTags(nested));
+    Settle();
+    EXPECT_EQ(Shape(), "first milk free milk box[more MILK]");
+
+    Type("");
+    EXPECT_EQ(Shape(), "first milk other tea free milk box{more MILK}");
 }
 
 // The field taking the keyboard gets the notes' texts folded at idle time,
