@@ -20,32 +20,13 @@ import threading
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from journeys import (EXIT_TIMEOUT, expect, expect_equal, free_note, main,  # noqa: E402
-                      private_bus, text_point, type_into)
+from journeys import (EXIT_TIMEOUT, accessible_env, accessible_program_env,  # noqa: E402
+                      expect, expect_equal, free_note, main, text_point, type_into)
 from program import (PALETTE_TITLE, read_text, settings_notes, read_settings,  # noqa: E402
                      write_store)
 from xdesk import Failure, focused_window, pointer, wait_for  # noqa: E402
 
 CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_client.py")
-
-
-def accessible_env(j):
-    """A session bus of the journey's own with its accessibility bus, for
-    the program and the client."""
-    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
-    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
-                             "--object-path", "/org/a11y/bus", "--method",
-                             "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=30)
-    m = re.search(r"'([^']+)'", answer.stdout.decode())
-    expect(m, "no accessibility bus on the private session bus (at-spi2-core): %s"
-           % answer.stderr.decode(errors="replace"))
-    env["AT_SPI_BUS_ADDRESS"] = m.group(1)
-    return env
-
-
-def program_env(env):
-    return {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS")}
 
 
 def client(p, env, *args):
@@ -90,7 +71,7 @@ def journey_screen_reader_reads_notes_and_tree(j):
     write_store(notes_dir, (40, 40), [outer, inner, hidden],
                 ["outer note\nsecond line", "inner note", "hidden one"])
     env = accessible_env(j)
-    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p = j.program(notes_dir, j.folder("run"), accessible_program_env(env))
     p.wait_ready()
 
     def notes_read():
@@ -173,7 +154,7 @@ def journey_keyboard_alone(j):
     notes_dir = j.folder("notes")
     write_store(notes_dir, (40, 40), [], [])
     env = accessible_env(j)
-    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p = j.program(notes_dir, j.folder("run"), accessible_program_env(env))
     p.wait_ready()
     palette = wait_for(p.palette, j.timeout, "the palette")
     wait_for(lambda: focused_window() == palette.wid, j.timeout, "the palette to have the keyboard")
@@ -383,7 +364,7 @@ def journey_orca_reads_a_note(j):
     write_store(notes_dir, (40, 40), [free_note(500, 300, 300, 200)],
                 ["Orca reads me\nthen my second line"])
     env = accessible_env(j)
-    p = j.program(notes_dir, j.folder("run"), program_env(env))
+    p = j.program(notes_dir, j.folder("run"), accessible_program_env(env))
     p.wait_ready()
     palette = wait_for(p.palette, j.timeout, "the palette")
     wait_for(lambda: focused_window() == palette.wid, j.timeout, "the palette to have the keyboard")

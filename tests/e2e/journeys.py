@@ -603,6 +603,28 @@ def private_bus(j, name):
     return wait_for(address, j.timeout, "a private session bus")
 
 
+def accessible_env(j):
+    """The environment of a session bus of the journey's own with its
+    accessibility bus, for the program and an AT-SPI client."""
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
+    # The accessibility bus of this session bus, named outright: the one an
+    # earlier session left on the X server's root window may be gone.
+    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                             "--object-path", "/org/a11y/bus", "--method",
+                             "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=30)
+    m = re.search(r"'([^']+)'", answer.stdout.decode())
+    expect(m, "no accessibility bus on the private session bus (at-spi2-core): %s"
+           % answer.stderr.decode(errors="replace"))
+    env["AT_SPI_BUS_ADDRESS"] = m.group(1)
+    return env
+
+
+def accessible_program_env(env):
+    """What of `env` the program is given."""
+    return {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS")}
+
+
 def atspi_dump(p, env, *args):
     dump = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_dump.py")
     proc = subprocess.run(["/usr/bin/python3", dump, str(p.pid)] + list(args), env=env,
@@ -627,20 +649,8 @@ def journey_accessible_names(j):
     notes_dir = j.folder("notes")
     write_store(notes_dir, (40, 40), [free_note(300, 200, 300, 200), free_note(800, 200, 300, 200)],
                 ["first line\nsecond", ""])
-    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=private_bus(j, "bus"), NO_AT_BRIDGE="0")
-    # The accessibility bus of this session bus, named outright: the one an
-    # earlier session left on the X server's root window may be gone.
-    answer = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
-                             "--object-path", "/org/a11y/bus", "--method",
-                             "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=30)
-    m = re.search(r"'([^']+)'", answer.stdout.decode())
-    expect(m, "no accessibility bus on the private session bus (at-spi2-core): %s"
-           % answer.stderr.decode(errors="replace"))
-    env["AT_SPI_BUS_ADDRESS"] = m.group(1)
-    p = j.program(notes_dir, j.folder("run"), {k: env[k] for k in ("DBUS_SESSION_BUS_ADDRESS",
-                                                                    "NO_AT_BRIDGE",
-                                                                    "AT_SPI_BUS_ADDRESS")})
+    env = accessible_env(j)
+    p = j.program(notes_dir, j.folder("run"), accessible_program_env(env))
     expect_equal(p.wait_ready(), 2, "notes at the start")
 
     def names_with(*wanted):
