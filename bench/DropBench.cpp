@@ -10,25 +10,13 @@
 
 #include <cstdlib>
 
+#include "bench/WxBench.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagClipPanel.h"
 
 namespace {
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxTheApp->Yield(true);
-    }
-}
+using wxbench::Pump;
 
 Tag* NewNote(const wxPoint& pos, const wxSize& size)
 {
@@ -107,7 +95,7 @@ void BM_DragStep(benchmark::State& state)
 BENCHMARK(BM_DragStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(wxbench::App);
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/WxBench.h"
 #include "note/model/NoteSearch.h"
 #include "note/store/NoteStore.h"
 #include "note/window/NoteBoard.h"
@@ -21,20 +22,7 @@
 #include "ui/Labels.h"
 
 namespace {
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxTheApp->Yield(true);
-    }
-}
+using wxbench::Pump;
 
 // Texts of a few lines, Japanese and English, a word of each set chosen by
 // the note's number: "milk" is in one note of 10, "kiwi" in one of 1000,
@@ -190,7 +178,7 @@ void BM_TreeKeystrokeFilled(benchmark::State& state)
 BENCHMARK(BM_TreeKeystrokeFilled)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(wxbench::App);
 
 int main(int argc, char** argv)
 {

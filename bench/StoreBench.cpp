@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/StoreSaver.h"
+#include "bench/WxBench.h"
 #include "note/store/NoteStore.h"
 #include "note/store/SettingsFormat.h"
 #include "note/window/NoteBoard.h"
@@ -22,11 +23,7 @@
 #include "note/window/TagTextCtrl.h"
 
 namespace {
-class BenchApp : public wxApp
-{
-public:
-    bool OnInit() override { return true; }
-};
+using wxbench::Pump;
 
 std::string Folder()
 {
@@ -38,15 +35,6 @@ NoteStore& Store()
 {
     static NoteStore store(Folder());
     return store;
-}
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxTheApp->Yield(true);
-    }
 }
 
 void CloseAll()
@@ -262,7 +250,7 @@ BENCHMARK(BM_TakeInOneText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_TakeInSettings)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+wxIMPLEMENT_APP_NO_MAIN(wxbench::App);
 
 int main(int argc, char** argv)
 {
