@@ -788,7 +788,6 @@ AtkObject* AccessibleOf(GtkWidget* widget)
     return gtk_widget_get_accessible(widget);
 }
 
-
 // Tells assistive technology what changed in the tree since it last heard:
 // items gone and come, names, states and the selection.
 void TellTree(DrawnTreeData* data)

@@ -1,7 +1,7 @@
-#include "ui/TextAt.h"
-
 #include <pango/pango.h>
 #include <vector>
+
+#include "ui/TextAt.h"
 
 namespace TextAt {
 namespace {
