@@ -169,9 +169,10 @@ void MyFrame::OnCharHook(wxKeyEvent& event)
 
 void MyFrame::OnAppCharHook(wxKeyEvent& event)
 {
-    // The palette's own keys reached OnCharHook already.
+    // The palette's own keys reached OnCharHook already; a box that waits
+    // for its answer keeps its keys.
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    if (IsFindKey(event) && window && wxGetTopLevelParent(window) != this)
+    if (IsFindKey(event) && window && wxGetTopLevelParent(window) != this && !ModalLoops::AnyOpen())
         FocusSearch();
     else
         event.Skip();

@@ -18,6 +18,7 @@
 #include "note/window/TagTextCtrl.h"
 #include "palette/MyFrame.h"
 #include "palette/MyTreeCtrl.h"
+#include "palette/TrashDialog.h"
 #include "tests/NoteFixture.h"
 #include "tests/PaletteFixture.h"
 #include "ui/Labels.h"
@@ -396,3 +397,45 @@ TEST_F(SearchTest, ANewNoteFromThePaletteTakesTheKeyboard)
 }
 
 } // namespace
+
+// Ctrl+F typed in a box that waits for its answer (the trash) stays the
+// box's: the field behind it takes nothing while the box is up.
+TEST_F(SearchTest, CtrlFInAnOpenBoxLeavesTheFieldAlone)
+{
+    Settle();
+    wxUIActionSimulator sim;
+    enum class Step
+    {
+        WaitForBox,
+        Typed,
+        Done
+    };
+    Step step = Step::WaitForBox;
+    wxLongLong typedAt;
+    bool boxKeptKeyboard = false;
+    bool fieldTookKeyboard = false;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* box = dynamic_cast<TrashDialog*>(w);
+            if (!box || !box->IsModal())
+                continue;
+            if (step == Step::WaitForBox && box->IsActive() && HasKeyboard(box)) {
+                sim.Char('f', wxMOD_CONTROL);
+                typedAt = wxGetLocalTimeMillis();
+                step = Step::Typed;
+            } else if (step == Step::Typed && wxGetLocalTimeMillis() - typedAt > 500) {
+                boxKeptKeyboard = HasKeyboard(box);
+                fieldTookKeyboard = HasKeyboard(search);
+                step = Step::Done;
+                box->EndModal(wxID_CANCEL);
+            }
+        }
+    });
+    look.Start(50);
+    Click(CentreOf(palette->GetTrashButton()));
+    EXPECT_TRUE(WaitFor([&] { return step == Step::Done; }, 10000));
+    look.Stop();
+    EXPECT_TRUE(boxKeptKeyboard);
+    EXPECT_FALSE(fieldTookKeyboard);
+}
