@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ui/Accessible.h"
 #include "ui/TextAt.h"
@@ -515,7 +516,7 @@ AtkAttributeSet* ItemAttributes(AtkObject* object)
     return g_slist_prepend(nullptr, level);
 }
 
-AtkObject* ItemObject(DrawnTreeData* data, size_t row);
+AtkObject* ItemObject(DrawnTreeData* data, const DrawnTree::Row& r);
 
 AtkRelationSet* ItemRelations(AtkObject* object)
 {
@@ -531,7 +532,7 @@ AtkRelationSet* ItemRelations(AtkObject* object)
     AtkObject* parent = tree;
     for (size_t i = at; i-- > 0;)
         if (data->rows[i].level == row->level - 1) {
-            parent = ItemObject(data, i);
+            parent = ItemObject(data, data->rows[i]);
             break;
         }
     atk_relation_set_add_relation_by_type(relations, ATK_RELATION_NODE_CHILD_OF, parent);
@@ -625,9 +626,9 @@ GType TreeItemType()
     return type;
 }
 
-AtkObject* ItemObject(DrawnTreeData* data, size_t row)
+// The accessible object of the item of row `r`, made when first asked for.
+AtkObject* ItemObject(DrawnTreeData* data, const DrawnTree::Row& r)
 {
-    const DrawnTree::Row& r = data->rows[row];
     AtkObject*& object = data->items[r.key];
     if (!object) {
         object = static_cast<AtkObject*>(g_object_new(TreeItemType(), nullptr));
@@ -680,7 +681,7 @@ void InitSelection(gpointer iface, gpointer)
         const long row = data ? SelectedRow(data) : -1;
         if (row < 0 || i != 0)
             return nullptr;
-        return ATK_OBJECT(g_object_ref(ItemObject(data, size_t(row))));
+        return ATK_OBJECT(g_object_ref(ItemObject(data, data->rows[size_t(row)])));
     };
     selection->get_selection_count = [](AtkSelection* s) -> gint {
         DrawnTreeData* data = TreeDataOf(ATK_OBJECT(s));
@@ -739,7 +740,7 @@ AtkObject* WindowChild(AtkObject* object, gint i)
     DrawnTreeData* tree = TreeDataOf(widget);
     if (!tree || k >= RowsOf(tree).size())
         return nullptr;
-    return ATK_OBJECT(g_object_ref(ItemObject(tree, k)));
+    return ATK_OBJECT(g_object_ref(ItemObject(tree, tree->rows[k])));
 }
 
 AtkStateSet* WindowStates(AtkObject* object)
@@ -795,15 +796,19 @@ void TellTree(DrawnTreeData* data)
     data->telling = false;
     AtkObject* tree = gtk_widget_get_accessible(data->widget);
     const std::vector<DrawnTree::Row> was = std::move(data->told);
-    const std::vector<DrawnTree::Row>& now = RowsOf(data);
+    // A copy: telling may make the bridge ask, and read the rows again.
+    const std::vector<DrawnTree::Row> now = RowsOf(data);
     data->told = now;
     std::unordered_map<const void*, const DrawnTree::Row*> before;
     for (const DrawnTree::Row& row : was)
         before[row.key] = &row;
+    std::unordered_set<const void*> staying;
+    for (const DrawnTree::Row& row : now)
+        staying.insert(row.key);
     // Items gone: their objects are defunct and forgotten.
     for (size_t i = was.size(); i-- > 0;) {
         const void* key = was[i].key;
-        if (data->index.count(key))
+        if (staying.count(key))
             continue;
         const auto it = data->items.find(key);
         AtkObject* object = it != data->items.end() ? it->second : nullptr;
@@ -824,7 +829,7 @@ void TellTree(DrawnTreeData* data)
                                   data->items.count(row.key) ? data->items[row.key] : nullptr);
             if (row.selected) {
                 selectionMoved = true;
-                selected = ItemObject(data, i);
+                selected = ItemObject(data, row);
             }
             continue;
         }
@@ -832,7 +837,7 @@ void TellTree(DrawnTreeData* data)
         if (then.selected != row.selected)
             selectionMoved = true;
         if (row.selected)
-            selected = ItemObject(data, i);
+            selected = ItemObject(data, row);
         const auto it = data->items.find(row.key);
         if (it == data->items.end())
             continue;
