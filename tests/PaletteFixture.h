@@ -10,7 +10,9 @@
 
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
+#include "note/window/Tag.h"
 #include "palette/MyFrame.h"
+#include "palette/MyTreeCtrl.h"
 #include "tests/NoteFixture.h"
 #include "ui/Labels.h"
 
@@ -35,4 +37,56 @@ protected:
 
     // Gone once the test has closed it.
     wxWeakRef<MyFrame> palette;
+};
+
+// The same with the palette shown and settled where the window manager put
+// it, and notes made on the screen with their items.
+class ShownPaletteFixture : public PaletteFixture
+{
+protected:
+    void SetUp() override
+    {
+        PaletteFixture::SetUp();
+        palette->Show(true);
+        tree = palette->GetTree();
+        // The window manager frames and activates a new window a little
+        // after it is shown; clicks before that land where it no longer is.
+        ASSERT_TRUE(wxtest::WaitFor(
+            [&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
+        wxtest::WaitFor([&] { return palette->IsActive(); }, 2000);
+        wxtest::PumpFor(50);
+    }
+
+    // A shown free note with `text` at `pos`, with its item in the tree
+    // unless the tree is narrowed. A failure is told at the caller's line.
+    Tag* Note(const wxString& text, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
+    {
+        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
+        // A new note's text is empty already (and tells nobody).
+        if (!text.empty())
+            tag->SetText(text);
+        tag->MoveTo(pos);
+        tag->Show(true);
+        const bool item = !tree->IsFiltered();
+        if (!wxtest::WaitFor([&] {
+                return wxtest::RealPosition(tag) == pos && tree->GetItem(tag).IsOk() == item;
+            }))
+            ADD_FAILURE_AT(at.file, at.line) << "note " << text << " did not come onto the screen"
+                                             << (item ? " with its item in the tree" : "");
+        Settle();
+        return tag;
+    }
+    Tag* Note(const char* utf8, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
+    {
+        return Note(wxString::FromUTF8(utf8), pos, at);
+    }
+
+    // Waits until the palette has handled every note event posted so far.
+    void Settle()
+    {
+        wxtest::WaitFor([] { return !wxTheApp->HasPendingEvents(); });
+        wxtest::Pump();
+    }
+
+    MyTreeCtrl* tree = nullptr;
 };

@@ -46,37 +46,9 @@ using wxtest::WaitFor;
 
 namespace {
 
-class PaletteTest : public PaletteFixture
+class PaletteTest : public ShownPaletteFixture
 {
 protected:
-    // The palette shown, and settled where the window manager put it.
-    void SetUp() override
-    {
-        PaletteFixture::SetUp();
-        palette->Show(true);
-        tree = palette->GetTree();
-        // The window manager frames and activates a new window a little
-        // after it is shown; clicks before that land where it no longer is.
-        ASSERT_TRUE(
-            WaitFor([&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
-        WaitFor([&] { return palette->IsActive(); }, 2000);
-        wxtest::PumpFor(50);
-    }
-
-    // A shown free note with `text` at `pos`, with its item in the tree.
-    // A failure is told at the caller's line.
-    Tag* Note(const wxString& text, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
-    {
-        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        tag->SetText(text);
-        tag->MoveTo(pos);
-        tag->Show(true);
-        if (!WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk(); }))
-            ADD_FAILURE_AT(at.file, at.line) << "note " << text << " did not come onto the screen "
-                                             << "with its item in the tree";
-        return tag;
-    }
-
     // The tree as text: each item's text, "-" after a hidden note's, and its
     // children in brackets.
     std::string Shape(const wxTreeItemId& parent = wxTreeItemId()) const
@@ -95,13 +67,6 @@ protected:
                 out += "[" + Shape(c) + "]";
         }
         return out;
-    }
-
-    // Waits until the palette has handled every note event posted so far.
-    void Settle()
-    {
-        WaitFor([] { return !wxTheApp->HasPendingEvents(); });
-        Pump();
     }
 
     // Where a click lands on an item's icon or on its text, on the screen.
@@ -130,8 +95,6 @@ protected:
                                    : wxPoint(r.x - 12, r.y + r.height / 2);
         return tree->ClientToScreen(spot);
     }
-
-    MyTreeCtrl* tree = nullptr;
 };
 
 TEST_F(PaletteTest, TreeFollowsTakeInDischargeTextAndDeletion)

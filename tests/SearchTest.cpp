@@ -29,36 +29,13 @@ using wxtest::WaitFor;
 
 namespace {
 
-class SearchTest : public PaletteFixture
+class SearchTest : public ShownPaletteFixture
 {
 protected:
     void SetUp() override
     {
-        PaletteFixture::SetUp();
-        palette->Show(true);
-        tree = palette->GetTree();
+        ShownPaletteFixture::SetUp();
         search = palette->GetSearchField();
-        ASSERT_TRUE(
-            WaitFor([&] { return tree->GetScreenRect().width > 0 && palette->IsShownOnScreen(); }));
-        WaitFor([&] { return palette->IsActive(); }, 2000);
-        wxtest::PumpFor(50);
-    }
-
-    // A shown free note with `text` (UTF-8) at `pos`, with its item unless
-    // the tree is narrowed.
-    Tag* Note(const char* text, const wxPoint& pos, wxtest::CalledAt at = wxtest::CalledAt())
-    {
-        auto* tag = new Tag(nullptr, wxEmptyString, wxDefaultPosition);
-        // A new note's text is empty already (and tells nobody).
-        if (*text)
-            tag->SetText(wxString::FromUTF8(text));
-        tag->MoveTo(pos);
-        tag->Show(true);
-        const bool item = !tree->IsFiltered();
-        if (!WaitFor([&] { return RealPosition(tag) == pos && tree->GetItem(tag).IsOk() == item; }))
-            ADD_FAILURE_AT(at.file, at.line) << "note " << text << " did not come onto the screen";
-        Settle();
-        return tag;
     }
 
     // The tree as text: each item's text, and its children in brackets,
@@ -79,12 +56,6 @@ protected:
             }
         }
         return out;
-    }
-
-    void Settle()
-    {
-        WaitFor([] { return !wxTheApp->HasPendingEvents(); });
-        Pump();
     }
 
     // The field's text as typing it would leave it (the toolkit's text
@@ -119,7 +90,6 @@ protected:
             ADD_FAILURE_AT(at.file, at.line) << "the menu key did not reach the note";
     }
 
-    MyTreeCtrl* tree = nullptr;
     wxSearchCtrl* search = nullptr;
 };
 
@@ -289,7 +259,7 @@ TEST_F(SearchTest, NotesFromTheStoreWhileNarrowedShowWhenTheyMatch)
 TEST_F(SearchTest, TheNotesTextsAreFoldedOnceTheFieldHasTheKeyboard)
 {
     for (int i = 0; i < 3; ++i)
-        Note(wxString::Format("note %d", i).utf8_str(), wxPoint(400 + 100 * i, 400));
+        Note(wxString::Format("note %d", i), wxPoint(400 + 100 * i, 400));
     ASSERT_EQ(tree->FoldedTexts(), 0u);
     search->SetFocus();
     EXPECT_TRUE(WaitFor([&] { return tree->FoldedTexts() == 3; }));
