@@ -255,7 +255,7 @@ StatusNotifierIcon::StatusNotifierIcon(const wxString& title, const wxString& to
                                                  nullptr, nullptr);
     g_dbus_node_info_unref(info);
 
-    // The name the specification asks an item to own; the watcher is told
+    // The name that the StatusNotifierItem protocol asks an item to own; the watcher is told
     // it whenever one appears (a panel that starts, or starts again).
     d.busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
     d.name = g_bus_own_name_on_connection(d.bus, d.busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
