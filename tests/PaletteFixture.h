@@ -81,6 +81,21 @@ protected:
         return Note(wxString::FromUTF8(utf8), pos, at);
     }
 
+    // A note as a store holds it: at (x, 100), 200x150 with a take-in area
+    // 100 high, shown or not, held by the note at `parent` (or free, -1).
+    static NoteRecord Stored(int x, bool show, int parent)
+    {
+        NoteRecord r;
+        r.x = x;
+        r.y = 100;
+        r.w = 200;
+        r.h = 150;
+        r.clipHeight = 100;
+        r.show = show;
+        r.parent = parent;
+        return r;
+    }
+
     // Waits until the palette has handled every note event posted so far.
     void Settle()
     {

@@ -146,20 +146,9 @@ TEST_F(PaletteTest, ImagesFollowHidingAndShowing)
 TEST_F(PaletteTest, StoredNotesComeIntoTheTreeNestedAsStored)
 {
     Note("before", wxPoint(100, 600));
-    const auto record = [](int x, bool show, int parent) {
-        NoteRecord r;
-        r.x = x;
-        r.y = 100;
-        r.w = 200;
-        r.h = 150;
-        r.clipHeight = 100;
-        r.show = show;
-        r.parent = parent;
-        return r;
-    };
     LoadedStore store;
-    store.notes = {record(700, false, 2), record(300, true, -1), record(1000, false, -1),
-                   record(500, false, 1), record(1200, false, -1)};
+    store.notes = {Stored(700, false, 2), Stored(300, true, -1), Stored(1000, false, -1),
+                   Stored(500, false, 1), Stored(1200, false, -1)};
     store.texts = {"A", "B", "C", "D", "E"};
     ASSERT_TRUE(NoteBoard::LoadTags(store));
     Settle();

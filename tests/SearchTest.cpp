@@ -224,17 +224,8 @@ TEST_F(SearchTest, NotesFromTheStoreWhileNarrowedShowWhenTheyMatch)
     Type("milk");
     ASSERT_EQ(Shape(), "first milk");
 
-    const auto record = [](int x, int parent) {
-        NoteRecord r;
-        r.x = x;
-        r.y = 100;
-        r.w = 200;
-        r.h = 150;
-        r.clipHeight = 100;
-        r.show = false;
-        r.parent = parent;
-        return r;
-    };
+    // Hidden notes, as a sync or the trash may bring them.
+    const auto record = [](int x, int parent) { return Stored(x, false, parent); };
     LoadedStore free;
     free.notes = {record(300, -1), record(900, -1)};
     free.texts = {"tea", "free milk"};

@@ -190,10 +190,8 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
     ASSERT_TRUE(tray.IsUp());
     wxtest::TempWorkDir dir;
     const wxString config = dir.Path() + "/config folder";
-    wxString oldConfig;
-    const bool hadConfig = wxGetEnv("XDG_CONFIG_HOME", &oldConfig);
-    wxSetEnv("XDG_CONFIG_HOME", config);
-    wxSetEnv("MOKURENP_LAUNCHER", "/opt/mokurenp/bin/mokurenp");
+    const wxtest::ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    const wxtest::ScopedEnv launcher("MOKURENP_LAUNCHER", "/opt/mokurenp/bin/mokurenp");
     const wxString entry = config + "/autostart/mokurenp.desktop";
 
     OpenMenu icon;
@@ -225,12 +223,6 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
     }
     EXPECT_NE(Autostart::EntryText("/x/mokurenp", "/notes").find("Path=/notes\n"),
               std::string::npos);
-
-    wxUnsetEnv("MOKURENP_LAUNCHER");
-    if (hadConfig)
-        wxSetEnv("XDG_CONFIG_HOME", oldConfig);
-    else
-        wxUnsetEnv("XDG_CONFIG_HOME");
 }
 
 // The log is dropped without the log window: a start at login that cannot be
@@ -241,9 +233,7 @@ TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
     ASSERT_TRUE(tray.IsUp());
     wxtest::TempWorkDir dir;
     const wxString config = dir.Path() + "/config";
-    wxString oldConfig;
-    const bool hadConfig = wxGetEnv("XDG_CONFIG_HOME", &oldConfig);
-    wxSetEnv("XDG_CONFIG_HOME", config);
+    const wxtest::ScopedEnv configHome("XDG_CONFIG_HOME", config);
     // A file where the autostart folder would be.
     ASSERT_TRUE(wxMkdir(config));
     wxtest::WriteBytes(config + "/autostart", "not a folder");
@@ -273,11 +263,6 @@ TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
     EXPECT_TRUE(WaitFor([&] { return !palette->HasNotice(); }));
     std::string error;
     EXPECT_TRUE(Autostart::TurnOff(&error)) << error;
-
-    if (hadConfig)
-        wxSetEnv("XDG_CONFIG_HOME", oldConfig);
-    else
-        wxUnsetEnv("XDG_CONFIG_HOME");
 }
 
 // The program's boxes as they come onto the screen: with the information icon

@@ -13,6 +13,7 @@
 #include <wx/string.h>
 #include <wx/testing.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/weakref.h>
 
 #include <functional>
@@ -148,6 +149,33 @@ public:
 private:
     wxString _path;
     wxString _previous;
+};
+
+// An environment variable set while the object lives; what was there
+// before (or nothing) comes back at its end, also when an assertion ends
+// the test early.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const wxString& name, const wxString& value)
+        : _name(name), _had(wxGetEnv(name, &_old))
+    {
+        wxSetEnv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (_had)
+            wxSetEnv(_name, _old);
+        else
+            wxUnsetEnv(_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    wxString _name;
+    wxString _old;
+    bool _had;
 };
 
 // A top-level window that stands in for the palette: it records every note
