@@ -26,7 +26,7 @@ wxLog* OpenLogWindow()
     // The window passes every message on to the standard error stream. The
     // toolkit's default target would show each trace line in a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    auto* window = new wxLogWindow(nullptr, Labels::kLogWindowTitle, true, true);
+    auto* window = new wxLogWindow(nullptr, Labels::LogWindowTitle(), true, true);
     wxTextCtrl* text = nullptr;
     for (wxWindow* child : window->GetFrame()->GetChildren())
         if ((text = dynamic_cast<wxTextCtrl*>(child)))

@@ -106,7 +106,7 @@ bool MyApp::OnInit()
             notice += (notice.empty() ? "" : "\n") + line;
     }
 
-    auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+    auto* palette = new MyFrame(Labels::PaletteTitle(), wxPoint(50, 50), wxDefaultSize);
     SetTopWindow(palette);
     ReportReadyWhenIdle();
     const PaletteRecord& stored = loaded.palette;
@@ -115,7 +115,7 @@ bool MyApp::OnInit()
     palette->Show(stored.show);
     palette->SendSizeEvent();
     if (!notice.empty())
-        palette->ShowNotice(wxString(Labels::kStoreNotice) + "\n" + notice);
+        palette->ShowNotice(wxString(Labels::StoreNotice()) + "\n" + notice);
 
     // A signal during the load ends the program without a save: the folder
     // stays as it was, and no note is lost by a store only half built.
@@ -136,7 +136,7 @@ bool MyApp::OnInit()
             folders += "\n" + wxString::FromUTF8(folder);
             std::fprintf(stderr, "mokurenp: took back the notes of %s\n", folder.c_str());
         }
-        palette->ShowNotice(wxString(Labels::kRescuedNotice) + folders);
+        palette->ShowNotice(wxString(Labels::RescuedNotice()) + folders);
     }
     // Conflict copies that a sync tool left while the program was not
     // running become notes.

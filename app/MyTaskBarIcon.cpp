@@ -55,13 +55,13 @@ bool MyTaskBarIcon::Install()
         // the icon's, as from the toolkit's own popup.
         _notifierMenu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { ProcessEvent(e); });
         _notifier =
-            std::make_unique<StatusNotifierIcon>(Labels::kProductName, Labels::kTrayTooltip,
+            std::make_unique<StatusNotifierIcon>(Labels::ProductName(), Labels::TrayTooltip(),
                                                  LoadImageBitmap("app_icon").ConvertToImage(),
                                                  _notifierMenu.get(), [this] { _showPalette(); });
         return true;
     }
     const bool installed =
-        IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::kTrayTooltip);
+        IsAvailable() && SetIcon(LoadImageIcon("app_icon"), Labels::TrayTooltip());
     if (!installed) {
         // Whatever the settings say, the palette is then the only way to the
         // program: it is shown, also if the box below is never answered.
@@ -77,16 +77,16 @@ bool MyTaskBarIcon::Install()
 
 void MyTaskBarIcon::SayNoTrayIcon()
 {
-    MessageBox box(Labels::kNoTrayIcon, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    MessageBox box(Labels::NoTrayIcon(), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
     ModalLoops::ShowModal(box);
 }
 
 wxString MyTaskBarIcon::AboutText()
 {
-    return wxString(Labels::kProductName) + "\n" +
-           wxString::Format(Labels::kAboutVersion, Version::kMajor, Version::kMinor,
+    return wxString(Labels::ProductName()) + "\n" +
+           wxString::Format(Labels::AboutVersion(), Version::kMajor, Version::kMinor,
                             Version::kBuild) +
-           Labels::kAboutCopyright;
+           Labels::AboutCopyright();
 }
 
 wxString MyTaskBarIcon::HelpPageUrl()
@@ -99,13 +99,13 @@ wxString MyTaskBarIcon::HelpPageUrl()
 wxMenu* MyTaskBarIcon::CreatePopupMenu()
 {
     auto* menu = new DismissibleMenu;
-    menu->Append(CMD_RESTORE, Labels::kTrayRestore);
-    menu->Append(CMD_EXIT, Labels::kTrayExit);
+    menu->Append(CMD_RESTORE, Labels::TrayRestore());
+    menu->Append(CMD_EXIT, Labels::TrayExit());
     menu->AppendSeparator();
-    menu->Append(CMD_HELP, Labels::kTrayHelp);
-    menu->Append(CMD_ABOUT, Labels::kTrayAbout);
+    menu->Append(CMD_HELP, Labels::TrayHelp());
+    menu->Append(CMD_ABOUT, Labels::TrayAbout());
     menu->AppendSeparator();
-    menu->AppendCheckItem(CMD_AUTOSTART, Labels::kTrayAutostart);
+    menu->AppendCheckItem(CMD_AUTOSTART, Labels::TrayAutostart());
     menu->Check(CMD_AUTOSTART, Autostart::IsOn());
     return menu;
 }
@@ -134,7 +134,7 @@ void MyTaskBarIcon::OnMenuExit(wxCommandEvent&)
 
 void MyTaskBarIcon::OnMenuAbout(wxCommandEvent&)
 {
-    MessageBox box(AboutText(), Labels::kAboutCaption, wxOK | wxICON_INFORMATION);
+    MessageBox box(AboutText(), Labels::AboutCaption(), wxOK | wxICON_INFORMATION);
     ModalLoops::ShowModal(box);
 }
 
@@ -145,9 +145,9 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
     const wxFileName page = wxFileName::URLToFileName(HelpPageUrl());
     wxString reason;
     if (!page.FileExists())
-        _tell(wxString::Format(Labels::kHelpMissing, page.GetFullPath()), &_helpNotice);
+        _tell(wxString::Format(Labels::HelpMissing(), page.GetFullPath()), &_helpNotice);
     else if (!Desktop::OpenUri(HelpPageUrl(), &reason))
-        _tell(wxString::Format(Labels::kCannotOpen, page.GetFullPath(), reason), &_helpNotice);
+        _tell(wxString::Format(Labels::CannotOpen(), page.GetFullPath(), reason), &_helpNotice);
     else
         _tell(wxString(), &_helpNotice);
 }
@@ -182,7 +182,7 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
     if (!done)
         wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);
     _tell(done ? wxString()
-               : wxString::Format(Labels::kAutostartFailed,
+               : wxString::Format(Labels::AutostartFailed(),
                                   wxString::FromUTF8(Autostart::EntryPath()),
                                   wxString::FromUTF8(error)),
           &_autostartNotice);

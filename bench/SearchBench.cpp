@@ -96,7 +96,7 @@ MyFrame* Palette()
     static MyFrame* palette = nullptr;
     if (palette)
         return palette;
-    palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxSize(300, 700));
+    palette = new MyFrame(Labels::PaletteTitle(), wxPoint(50, 50), wxSize(300, 700));
     wxTheApp->SetTopWindow(palette);
     palette->Show(true);
     LoadedStore store;

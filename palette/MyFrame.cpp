@@ -72,19 +72,19 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
                               wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
-    auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kCreateBox);
+    auto* createBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::CreateBox());
     _createButton = new wxButton(createBox->GetStaticBox(), ID_BUTTON_CREATE_TAG,
-                                 Labels::kCreateButton, wxDefaultPosition, wxSize(140, 30), 0);
+                                 Labels::CreateButton(), wxDefaultPosition, wxSize(140, 30), 0);
     createBox->Add(_createButton, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     column->Add(createBox, 0, wxEXPAND | wxALL, 5);
 
-    auto* listBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::kListBox);
+    auto* listBox = new wxStaticBoxSizer(wxVERTICAL, panel, Labels::ListBox());
     // Above the tree it narrows.
     _search = new wxSearchCtrl(listBox->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
                                wxDefaultSize, wxTE_PROCESS_ENTER);
-    _search->SetDescriptiveText(Labels::kSearchHint);
+    _search->SetDescriptiveText(Labels::SearchHint());
     _search->ShowCancelButton(true);
-    SetAccessibleName(_search, Labels::kSearchHint);
+    SetAccessibleName(_search, Labels::SearchHint());
     _search->Bind(wxEVT_TEXT, &MyFrame::OnSearchText, this);
     _search->Bind(wxEVT_SEARCH, &MyFrame::OnSearchEnter, this);
     _search->Bind(wxEVT_TEXT_ENTER, &MyFrame::OnSearchEnter, this);
@@ -95,9 +95,9 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     });
     listBox->Add(_search, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
     _tree = new MyTreeCtrl(listBox->GetStaticBox(), ID_TAG_TREE, wxPoint(0, 0), wxSize(-1, 200));
-    SetAccessibleName(_tree, Labels::kListBox);
+    SetAccessibleName(_tree, Labels::ListBox());
     listBox->Add(_tree, 1, wxEXPAND | wxALL, 5);
-    _trashButton = new wxButton(listBox->GetStaticBox(), ID_BUTTON_TRASH, Labels::kTrashButton);
+    _trashButton = new wxButton(listBox->GetStaticBox(), ID_BUTTON_TRASH, Labels::TrashButton());
     listBox->Add(_trashButton, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     column->Add(listBox, 1, wxEXPAND | wxALL, 5);
 
@@ -117,7 +117,7 @@ MyFrame::MyFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
             CallAfter([this] { _barClosed(); });
         });
         if (wxWindow* close = BarPart<wxButton>(bar))
-            SetAccessibleName(close, Labels::kBarClose);
+            SetAccessibleName(close, Labels::BarClose());
     }
 
     // Wide enough for the window manager to show the whole title beside its
@@ -303,7 +303,7 @@ void MyFrame::_shutDown()
 
 void MyFrame::ShowSaveWarning(const wxString& folder, const wxString& reason)
 {
-    const wxString text = wxString::Format(Labels::kSaveFailed, folder, reason);
+    const wxString text = wxString::Format(Labels::SaveFailed(), folder, reason);
     if (_saveWarning->IsShown() && text == _saveWarningText)
         return;
     const bool first = !_saveWarning->IsShown() && _saveWarningText.empty();

@@ -20,25 +20,26 @@ wxString LineOf(const Trash& trash, size_t i, int held)
     StoreText::Source source = StoreText::Source::Utf8;
     wxString first = StoreText::Decode(e.text, &source, false).BeforeFirst('\n');
     if (first.empty())
-        first = Labels::kTrashNoText;
+        first = Labels::TrashNoText();
     const wxString when = wxDateTime(static_cast<time_t>(e.deleted)).Format("%Y-%m-%d %H:%M");
-    return held > 0 ? wxString::Format(Labels::kTrashLineHolding, first, held, when)
-                    : wxString::Format(Labels::kTrashLine, first, when);
+    return held > 0 ? wxString::Format(Labels::TrashLineHolding(static_cast<unsigned long>(held)),
+                                       first, held, when)
+                    : wxString::Format(Labels::TrashLine(), first, when);
 }
 } // namespace
 
 TrashDialog::TrashDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Labels::kTrashTitle, wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, Labels::TrashTitle(), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     _list = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(420, 240));
-    SetAccessibleName(_list, Labels::kTrashList);
+    SetAccessibleName(_list, Labels::TrashList());
     column->Add(_list, 1, wxEXPAND | wxALL, 8);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    _restore = new wxButton(this, wxID_ANY, Labels::kTrashRestore);
+    _restore = new wxButton(this, wxID_ANY, Labels::TrashRestore());
     buttons->Add(_restore, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, Labels::kTrashClose));
+    buttons->Add(new wxButton(this, wxID_CANCEL, Labels::TrashClose()));
     column->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(column);
     _restore->SetDefault();
@@ -64,7 +65,7 @@ void TrashDialog::Fill()
     for (size_t i : _entries)
         lines.Add(LineOf(trash, i, held[i]));
     if (lines.IsEmpty())
-        lines.Add(Labels::kTrashEmpty);
+        lines.Add(Labels::TrashEmpty());
     _list->Set(lines);
     _list->SetSelection(0);
     _restore->Enable(!_entries.empty());

@@ -38,7 +38,7 @@ public:
             ForgetDrawnTree(_tree);
             delete this;
         });
-        SetDrawnTree(_tree, this, Labels::kListBox);
+        SetDrawnTree(_tree, this, Labels::ListBox());
     }
 
     std::vector<Row> DrawnRows() const override

@@ -189,7 +189,7 @@ TEST_F(FolderSync, TheSameNoteChangedHereAndElsewhereKeepsBothTexts)
     EXPECT_NE(std::find(texts.begin(), texts.end(), "written here"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "written there"), texts.end());
     ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
-    EXPECT_EQ(recorder->Notices().back().BeforeFirst('\n'), Labels::kSplitNotice);
+    EXPECT_EQ(recorder->Notices().back().BeforeFirst('\n'), Labels::SplitNotice());
 }
 
 TEST_F(FolderSync, TheProgramsOwnSavesAreNotTakenIn)
@@ -337,7 +337,7 @@ TEST_F(FolderSync, AConflictCopyOfATextBecomesANoteBesideItsNoteAndGoes)
         EXPECT_EQ(made->GetScreenPosition(), beside);
         EXPECT_EQ(ReadBytes(SettingsFormat::TextFileName(static_cast<int>(count) - 1)), c.text);
         ASSERT_EQ(recorder->Notices().size(), notices + 1);
-        EXPECT_EQ(recorder->Notices().back(), wxString(Labels::kCopiesNotice) + "\n" + c.text);
+        EXPECT_EQ(recorder->Notices().back(), wxString(Labels::CopiesNotice()) + "\n" + c.text);
     }
     EXPECT_EQ(notes[1]->GetText(), "note 1") << "the note the copies were of stays as it was";
 }

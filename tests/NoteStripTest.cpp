@@ -31,7 +31,7 @@ protected:
 // Checks the deletion question and answers it.
 wxtest::ExpectMessageBox DeleteQuestion(int answer)
 {
-    return wxtest::ExpectMessageBox(answer, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+    return wxtest::ExpectMessageBox(answer, Labels::DeleteCaption(), Labels::DeleteQuestion(),
                                     wxNO_DEFAULT);
 }
 
@@ -228,9 +228,9 @@ TEST_F(NoteAtWork, ContextMenuShowsTheStayOnTopState)
         ASSERT_EQ(menu.GetMenuItemCount(), 2u);
         EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), CMD_STAY_ON_TOP);
         EXPECT_TRUE(menu.FindItemByPosition(0)->IsCheckable());
-        EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabel(), wxString(Labels::kMenuStayOnTop));
+        EXPECT_EQ(menu.FindItemByPosition(0)->GetItemLabel(), wxString(Labels::MenuStayOnTop()));
         EXPECT_EQ(menu.FindItemByPosition(1)->GetId(), CMD_DELETE_TAG);
-        EXPECT_EQ(menu.FindItemByPosition(1)->GetItemLabel(), wxString(Labels::kMenuDelete));
+        EXPECT_EQ(menu.FindItemByPosition(1)->GetItemLabel(), wxString(Labels::MenuDelete()));
         EXPECT_EQ(menu.IsChecked(CMD_STAY_ON_TOP), onTop);
     }
 }

@@ -326,7 +326,7 @@ TEST_F(NoteWindow, JapaneseLabelsReadBackUnchanged)
     wxtest::MovePointer(CentreOf(tag, Tag::Part::Text));
     EXPECT_EQ(tag->GetToolTipText(), wxString());
 
-    auto* palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+    auto* palette = new MyFrame(Labels::PaletteTitle(), wxPoint(50, 50), wxDefaultSize);
     EXPECT_EQ(palette->GetTitle(), wxString(L"コントロールパレット"));
     palette->Destroy();
 }

@@ -21,7 +21,7 @@ class PaletteFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        palette = new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize);
+        palette = new MyFrame(Labels::PaletteTitle(), wxPoint(50, 50), wxDefaultSize);
         wxTheApp->SetTopWindow(palette);
     }
 

@@ -391,7 +391,7 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
                     sim.Char(c.key, c.modifiers);
                     WaitFor([&] { return !gone; }, 3000);
                 },
-                wxtest::ExpectMessageBox(wxID_YES, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+                wxtest::ExpectMessageBox(wxID_YES, Labels::DeleteCaption(), Labels::DeleteQuestion(),
                                          wxNO_DEFAULT));
             EXPECT_FALSE(gone);
             EXPECT_EQ(NoteBoard::Notes().GetCount(), 1u);
@@ -588,7 +588,7 @@ TEST_F(PaletteTest, ForcedCloseSavesPaletteAndNotesBeforeAnyWindowCloses)
 // palette comes up where it was, and that is what it reports.
 TEST(PalettePlace, ShownLateOrAgainItComesUpWhereItWas)
 {
-    wxWeakRef<MyFrame> frame(new MyFrame(Labels::kPaletteTitle, wxPoint(50, 50), wxDefaultSize));
+    wxWeakRef<MyFrame> frame(new MyFrame(Labels::PaletteTitle(), wxPoint(50, 50), wxDefaultSize));
     // As the start applies the settings: place, then size.
     frame->Move(600, 300);
     frame->SetSize(wxDefaultCoord, wxDefaultCoord, 300, 400, wxSIZE_USE_EXISTING);
@@ -661,7 +661,7 @@ TEST_F(PaletteTest, ADeletedNoteComesBackFromTheTrashWithTheNotesItHeld)
                 ForwardNoteCommand(tag, CMD_DELETE_TAG);
                 Pump();
             },
-            wxtest::ExpectMessageBox(wxID_YES, Labels::kDeleteCaption, Labels::kDeleteQuestion,
+            wxtest::ExpectMessageBox(wxID_YES, Labels::DeleteCaption(), Labels::DeleteQuestion(),
                                      wxNO_DEFAULT));
     };
     remove(outer);
@@ -734,7 +734,7 @@ TEST_F(PaletteTest, ADeletedNoteComesBackFromTheTrashWithTheNotesItHeld)
     mouse.MouseMove(line.GetPosition() + wxPoint(40, 10));
     mouse.MouseDblClick();
     ASSERT_TRUE(WaitFor([] { return NoteBoard::Notes().GetCount() == 4; }));
-    EXPECT_EQ(box->GetList()->GetString(0), Labels::kTrashEmpty);
+    EXPECT_EQ(box->GetList()->GetString(0), Labels::TrashEmpty());
     EXPECT_FALSE(box->GetRestoreButton()->IsEnabled());
     box->Destroy();
 

@@ -216,7 +216,7 @@ TEST_F(TextCtrl, TheEditorKeepsTheTextWithinWhatTheStoreReadsBackWhole)
     wxtest::PumpFor(200);
     EXPECT_EQ(editor->GetValue(), "1234abcdef");
     ASSERT_FALSE(recorder->Notices().empty());
-    EXPECT_EQ(recorder->Notices().back(), wxString::Format(Labels::kTextTooLong, "10"));
+    EXPECT_EQ(recorder->Notices().back(), wxString::Format(Labels::TextTooLong(), "10"));
 
     editor->Remove(0, 4);
     editor->SetInsertionPoint(0);
@@ -432,7 +432,7 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
     ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
     const wxString notice = recorder->Notices().front();
     EXPECT_TRUE(
-        notice.StartsWith(wxString::Format(Labels::kCannotOpen, address, "").BeforeFirst('(')))
+        notice.StartsWith(wxString::Format(Labels::CannotOpen(), address, "").BeforeFirst('(')))
         << notice;
     EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
 }

@@ -96,13 +96,13 @@ TEST_F(TrayTest, MenuEntriesInOrder)
         int id;
         const wchar_t* label;
     };
-    const Entry expected[] = {{CMD_RESTORE, Labels::kTrayRestore},
-                              {CMD_EXIT, Labels::kTrayExit},
+    const Entry expected[] = {{CMD_RESTORE, Labels::TrayRestore()},
+                              {CMD_EXIT, Labels::TrayExit()},
                               {wxID_SEPARATOR, nullptr},
-                              {CMD_HELP, Labels::kTrayHelp},
-                              {CMD_ABOUT, Labels::kTrayAbout},
+                              {CMD_HELP, Labels::TrayHelp()},
+                              {CMD_ABOUT, Labels::TrayAbout()},
                               {wxID_SEPARATOR, nullptr},
-                              {CMD_AUTOSTART, Labels::kTrayAutostart}};
+                              {CMD_AUTOSTART, Labels::TrayAutostart()}};
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const wxMenuItem* item = menu->FindItemByPosition(i);
@@ -123,7 +123,7 @@ TEST_F(TrayTest, AboutTellsNameVersionAndCopyright)
                          MOKURENP_VERSION_MINOR, MOKURENP_BUILD);
     EXPECT_EQ(text.BeforeFirst('\n'), wxString(L"もくれんぷ"));
     EXPECT_EQ(text.AfterFirst('\n').BeforeFirst('\n'), version);
-    EXPECT_EQ(text.AfterLast('\n'), wxString(Labels::kAboutCopyright));
+    EXPECT_EQ(text.AfterLast('\n'), wxString(Labels::AboutCopyright()));
 }
 
 TEST_F(TrayTest, HelpPageIsInTheWorkingFolder)
@@ -149,7 +149,7 @@ TEST_F(TrayTest, HelpThatCannotBeFoundIsSaidSo)
     ASSERT_TRUE(WaitFor([&] { return palette->HasNotice(); }));
     EXPECT_TRUE(palette->IsShown());
     EXPECT_EQ(palette->GetNotice(),
-              wxString::Format(Labels::kHelpMissing, dir.Path() + "/doc/help.htm"));
+              wxString::Format(Labels::HelpMissing(), dir.Path() + "/doc/help.htm"));
 }
 
 TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
@@ -250,7 +250,7 @@ TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
     }
     EXPECT_TRUE(palette->IsShown());
     EXPECT_TRUE(palette->GetNotice().StartsWith(
-        wxString::Format(Labels::kAutostartFailed, config + "/autostart/mokurenp.desktop", "")
+        wxString::Format(Labels::AutostartFailed(), config + "/autostart/mokurenp.desktop", "")
             .BeforeFirst('(')))
         << palette->GetNotice();
 
@@ -279,12 +279,12 @@ TEST_F(TrayTest, BoxesShowTheirIconAndTheirWholeCaption)
     };
     MyTaskBarIcon tray;
     const Case cases[] = {
-        {"About", Labels::kAboutCaption, true,
+        {"About", Labels::AboutCaption(), true,
          [&] {
              wxCommandEvent about(wxEVT_MENU, CMD_ABOUT);
              tray.ProcessEvent(about);
          }},
-        {"delete question", Labels::kDeleteCaption, true, [] { AskToDelete(); }},
+        {"delete question", Labels::DeleteCaption(), true, [] { AskToDelete(); }},
         {"no tray icon", wxMessageBoxCaptionStr, false, [] { MyTaskBarIcon::SayNoTrayIcon(); }},
     };
     for (const Case& c : cases) {
@@ -341,7 +341,7 @@ TEST_F(TrayTest, MenuAboutShowsTheAboutBox)
             WaitFor([&] { return chooser.Opened(); });
             wxtest::PumpFor(600);
         },
-        wxtest::ExpectMessageBox(wxID_OK, Labels::kAboutCaption, MyTaskBarIcon::AboutText()));
+        wxtest::ExpectMessageBox(wxID_OK, Labels::AboutCaption(), MyTaskBarIcon::AboutText()));
 }
 
 } // namespace

@@ -1,76 +1,221 @@
-// Every text that the user sees, in one place. Wide literals keep the Japanese
-// texts independent of the C library's current narrow encoding.
+// Every text that the user sees, in one place, in the interface's language.
+// The Japanese texts are the message ids of the program's catalogues
+// (po/mokurenp.pot, made by scripts/update-po); the few that stay English in
+// every language say "not translated". Literals are UTF-8, converted as
+// such whatever the C library's current encoding.
 #pragma once
 
+#include <wx/string.h>
+
+#include "note/model/Translation.h"
+
 namespace Labels {
-inline constexpr const wchar_t* kPaletteTitle = L"コントロールパレット";
-inline constexpr const wchar_t* kProductName = L"もくれんぷ";
-inline constexpr const wchar_t* kLogWindowTitle = L"Log window";
-inline constexpr const wchar_t* kFoldTooltip = L"取り込みエリアの開閉";
-inline constexpr const wchar_t* kHideTooltip = L"非表示";
+// The text of `msgid` in the interface's language.
+inline wxString Tr(const char* msgid)
+{
+    return wxString::FromUTF8(Translation::Tr(msgid));
+}
+// The same for a text with a number.
+inline wxString TrN(const char* msgid, const char* plural, unsigned long n)
+{
+    return wxString::FromUTF8(Translation::TrN(msgid, plural, n));
+}
+
+inline wxString PaletteTitle()
+{
+    return Tr("コントロールパレット");
+}
+inline wxString ProductName()
+{
+    return Tr("もくれんぷ");
+}
+inline wxString LogWindowTitle()
+{
+    return "Log window";
+} // not translated
+inline wxString FoldTooltip()
+{
+    return Tr("取り込みエリアの開閉");
+}
+inline wxString HideTooltip()
+{
+    return Tr("非表示");
+}
 // What assistive technology calls a note whose text is empty.
-inline constexpr const wchar_t* kUntitledNote = L"ぴと";
-inline constexpr const wchar_t* kMenuStayOnTop = L"最前面表示(&T)";
-inline constexpr const wchar_t* kMenuDelete = L"削除(&D)";
-inline constexpr const wchar_t* kDeleteCaption = L"ウィンドウの削除";
-inline constexpr const wchar_t* kDeleteQuestion =
-    L"このウィンドウを削除しますか\n注意）このウィンドウの中に含まれるウィンドウも削除されます";
-inline constexpr const wchar_t* kCreateBox = L"ぴと生成";
-inline constexpr const wchar_t* kCreateButton = L"ぴと出現";
-inline constexpr const wchar_t* kListBox = L"ぴとリスト";
+inline wxString UntitledNote()
+{
+    return Tr("ぴと");
+}
+inline wxString MenuStayOnTop()
+{
+    return Tr("最前面表示(&T)");
+}
+inline wxString MenuDelete()
+{
+    return Tr("削除(&D)");
+}
+inline wxString DeleteCaption()
+{
+    return Tr("ウィンドウの削除");
+}
+inline wxString DeleteQuestion()
+{
+    return Tr(
+        "このウィンドウを削除しますか\n注意）このウィンドウの中に含まれるウィンドウも削除されます");
+}
+inline wxString CreateBox()
+{
+    return Tr("ぴと生成");
+}
+inline wxString CreateButton()
+{
+    return Tr("ぴと出現");
+}
+inline wxString ListBox()
+{
+    return Tr("ぴとリスト");
+}
 // The field above the tree that narrows it to the notes holding its words.
-inline constexpr const wchar_t* kSearchHint = L"検索";
+inline wxString SearchHint()
+{
+    return Tr("検索");
+}
 // The trash: the palette's button, its box and what the box says.
-inline constexpr const wchar_t* kTrashButton = L"ゴミ箱";
-inline constexpr const wchar_t* kTrashTitle = L"ゴミ箱";
-inline constexpr const wchar_t* kTrashList = L"削除したぴと";
-inline constexpr const wchar_t* kTrashRestore = L"元に戻す";
-inline constexpr const wchar_t* kTrashClose = L"閉じる";
-inline constexpr const wchar_t* kTrashEmpty = L"ゴミ箱は空です。";
+inline wxString TrashButton()
+{
+    return Tr("ゴミ箱");
+}
+inline wxString TrashTitle()
+{
+    return Tr("ゴミ箱");
+}
+inline wxString TrashList()
+{
+    return Tr("削除したぴと");
+}
+inline wxString TrashRestore()
+{
+    return Tr("元に戻す");
+}
+inline wxString TrashClose()
+{
+    return Tr("閉じる");
+}
+inline wxString TrashEmpty()
+{
+    return Tr("ゴミ箱は空です。");
+}
 // Filled with the note's first line and when it was deleted; the second
 // with how many notes it held too.
-inline constexpr const wchar_t* kTrashLine = L"%s（%s に削除）";
-inline constexpr const wchar_t* kTrashLineHolding = L"%s（ほか %d 枚を含む、%s に削除）";
+inline wxString TrashLine()
+{
+    return Tr("%s（%s に削除）");
+}
+inline wxString TrashLineHolding(unsigned long held)
+{
+    return TrN("%s（ほか %d 枚を含む、%s に削除）", "%s（ほか %d 枚を含む、%s に削除）", held);
+}
 // A note whose text has no first line.
-inline constexpr const wchar_t* kTrashNoText = L"（文字なし）";
-inline constexpr const wchar_t* kTrayTooltip = L"もくれんぷ";
-inline constexpr const wchar_t* kTrayRestore = L"パレットウィンドウ表示(&S)";
-inline constexpr const wchar_t* kTrayExit = L"終了(&E)";
-inline constexpr const wchar_t* kTrayHelp = L"ヘルプ(&H)";
-inline constexpr const wchar_t* kTrayAbout = L"本ソフトについて(&A)";
-inline constexpr const wchar_t* kTrayAutostart = L"ログイン時に起動(&L)";
-inline constexpr const wchar_t* kAboutCaption = L"本ソフトについて";
+inline wxString TrashNoText()
+{
+    return Tr("（文字なし）");
+}
+inline wxString TrayTooltip()
+{
+    return Tr("もくれんぷ");
+}
+inline wxString TrayRestore()
+{
+    return Tr("パレットウィンドウ表示(&S)");
+}
+inline wxString TrayExit()
+{
+    return Tr("終了(&E)");
+}
+inline wxString TrayHelp()
+{
+    return Tr("ヘルプ(&H)");
+}
+inline wxString TrayAbout()
+{
+    return Tr("本ソフトについて(&A)");
+}
+inline wxString TrayAutostart()
+{
+    return Tr("ログイン時に起動(&L)");
+}
+inline wxString AboutCaption()
+{
+    return Tr("本ソフトについて");
+}
 // Filled with the major and minor version and the build number.
-inline constexpr const wchar_t* kAboutVersion = L"バージョン: %d.%d (build %d)\n";
-inline constexpr const wchar_t* kAboutCopyright = L"Copyright (C) もくれんぷの作者";
-inline constexpr const wchar_t* kNoTrayIcon = L"Could not set icon.";
+inline wxString AboutVersion()
+{
+    return Tr("バージョン: %d.%d (build %d)\n");
+}
+inline wxString AboutCopyright()
+{
+    return Tr("Copyright (C) もくれんぷの作者");
+}
+inline wxString NoTrayIcon()
+{
+    return "Could not set icon.";
+} // not translated
 // The close button of the palette's notices and warnings.
-inline constexpr const wchar_t* kBarClose = L"閉じる";
+inline wxString BarClose()
+{
+    return Tr("閉じる");
+}
 // Filled with the notes folder and the reason.
-inline constexpr const wchar_t* kSaveFailed =
-    L"ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。";
+inline wxString SaveFailed()
+{
+    return Tr("ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。");
+}
 // Filled with the help page's path.
-inline constexpr const wchar_t* kHelpMissing = L"ヘルプのページが見つかりません: %s";
+inline wxString HelpMissing()
+{
+    return Tr("ヘルプのページが見つかりません: %s");
+}
 // Filled with what is opened and the reason.
-inline constexpr const wchar_t* kCannotOpen =
-    L"開けませんでした: %s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。";
+inline wxString CannotOpen()
+{
+    return Tr("開けませんでした: "
+              "%s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。");
+}
 // Filled with the autostart entry's path and the reason.
-inline constexpr const wchar_t* kAutostartFailed =
-    L"ログイン時に起動する設定を変えられませんでした: %s\n(%s)";
+inline wxString AutostartFailed()
+{
+    return Tr("ログイン時に起動する設定を変えられませんでした: %s\n(%s)");
+}
 // Filled with the most characters a note holds.
-inline constexpr const wchar_t* kTextTooLong =
-    L"ぴとに入る文字数の上限（%s 文字）を超えるため、入れられませんでした。";
+inline wxString TextTooLong()
+{
+    return Tr("ぴとに入る文字数の上限（%s 文字）を超えるため、入れられませんでした。");
+}
 // Followed by one line for each file concerned.
-inline constexpr const wchar_t* kStoreNotice =
-    L"ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあります。";
+inline wxString StoreNotice()
+{
+    return Tr("ぴとのフォルダに読めないファイルや直したファイルがありました。元のファイルは残してあ"
+              "ります。");
+}
 // Followed by the first line of each note made.
-inline constexpr const wchar_t* kCopiesNotice =
-    L"同期ツールが残した競合コピーを、ぴととして取り込みました:";
+inline wxString CopiesNotice()
+{
+    return Tr("同期ツールが残した競合コピーを、ぴととして取り込みました:");
+}
 // Followed by the first line of each note concerned.
-inline constexpr const wchar_t* kSplitNotice =
-    L"同じぴとがほかの場所でも書き換えられていました。両方の文字を残し、ぴとを並べて置きました:";
-inline constexpr const wchar_t* kKeptNotice =
-    L"ほかの場所で削除されたぴとを、こちらで書き換えていたので残しました:";
+inline wxString SplitNotice()
+{
+    return Tr("同じぴとがほかの場所でも書き換えられていました。両方の文字を残し、ぴとを並べて置きま"
+              "した:");
+}
+inline wxString KeptNotice()
+{
+    return Tr("ほかの場所で削除されたぴとを、こちらで書き換えていたので残しました:");
+}
 // Followed by the folder each came from.
-inline constexpr const wchar_t* kRescuedNotice = L"前回の終了で保存できなかったぴとを戻しました:";
+inline wxString RescuedNotice()
+{
+    return Tr("前回の終了で保存できなかったぴとを戻しました:");
+}
 } // namespace Labels

@@ -42,9 +42,9 @@ void StripButtons::Hover(Part part)
     RefreshButton(part);
     // The tooltip of the button under the pointer.
     if (part == Part::Fold)
-        _note->SetToolTip(Labels::kFoldTooltip);
+        _note->SetToolTip(Labels::FoldTooltip());
     else if (part == Part::Hide)
-        _note->SetToolTip(Labels::kHideTooltip);
+        _note->SetToolTip(Labels::HideTooltip());
     else
         _note->UnsetToolTip();
 }

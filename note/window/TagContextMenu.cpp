@@ -11,8 +11,8 @@
 
 TagContextMenu::TagContextMenu(Tag* tag) : DismissibleMenu(wxEmptyString, 0)
 {
-    AppendCheckItem(CMD_STAY_ON_TOP, Labels::kMenuStayOnTop);
-    Append(CMD_DELETE_TAG, Labels::kMenuDelete);
+    AppendCheckItem(CMD_STAY_ON_TOP, Labels::MenuStayOnTop());
+    Append(CMD_DELETE_TAG, Labels::MenuDelete());
     if (!tag) {
         wxLogError("%s", "tag==NULL");
         return;
@@ -30,7 +30,7 @@ bool IsMenuKey(const wxKeyEvent& event)
 
 bool AskToDelete()
 {
-    MessageBox question(Labels::kDeleteQuestion, Labels::kDeleteCaption,
+    MessageBox question(Labels::DeleteQuestion(), Labels::DeleteCaption(),
                         wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     switch (ModalLoops::ShowModal(question)) {
     case wxID_YES:

@@ -64,8 +64,8 @@ void Tag::_windowMade()
         return wxRect(WindowToScreen(me, r.GetPosition()), r.GetSize());
     };
     SetDrawnText(this, std::move(text));
-    SetDrawnButtons(this, {button(Labels::kFoldTooltip, Part::Fold, &Tag::OnButtonFold),
-                           button(Labels::kHideTooltip, Part::Hide, &Tag::OnButtonHide)});
+    SetDrawnButtons(this, {button(Labels::FoldTooltip(), Part::Fold, &Tag::OnButtonFold),
+                           button(Labels::HideTooltip(), Part::Hide, &Tag::OnButtonHide)});
     SetAccessibleName(this, _accessibleName);
 }
 

@@ -133,7 +133,7 @@ void Tag::_updateAccessibleName()
     DrawnTextChanged(this);
     wxString name = GetFirstLine();
     if (name.empty())
-        name = Labels::kUntitledNote;
+        name = Labels::UntitledNote();
     if (name == _accessibleName)
         return;
     _accessibleName = name;

@@ -40,7 +40,7 @@ void OpenUrl(const wxString& url)
     // An address that no program opens is said so, not dropped.
     wxString reason;
     if (!Desktop::OpenUri(url, &reason))
-        PostNotice(wxString::Format(Labels::kCannotOpen, url, reason));
+        PostNotice(wxString::Format(Labels::CannotOpen(), url, reason));
 }
 
 } // namespace
@@ -63,7 +63,7 @@ TagTextCtrl::TagTextCtrl(Tag* note, const wxString& text, const wxRect& rect, in
     ChangeValue(text);
     // A text the store could not take whole is never typed.
     Desktop::LimitTextLength(this, LengthLimit(), [] {
-        PostNotice(wxString::Format(Labels::kTextTooLong, wxString::Format("%zu", LengthLimit())));
+        PostNotice(wxString::Format(Labels::TextTooLong(), wxString::Format("%zu", LengthLimit())));
     });
     // After the limit: an insertion that it refuses is no edit.
     _feed = std::make_unique<TextHistoryFeed>(this, _history);
