@@ -66,9 +66,9 @@ std::string Autostart::EntryText(const std::string& command, const std::string& 
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Mokurenp\n"
-                       "Name[ja]=もくれんぷ\n"
+                       "Name[ja]=もくれんぷ\n" // not translated: the entry has each language
                        "Comment=Sticky notes on the desktop\n"
-                       "Comment[ja]=デスクトップに貼るぴと\n"
+                       "Comment[ja]=デスクトップに貼るぴと\n" // not translated: as above
                        "Icon=mokurenp\n"
                        "Exec=" +
                        EntryValue(ExecArgument(command)) + "\n";

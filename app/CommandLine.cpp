@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/Version.h"
+#include "note/model/Translation.h"
 
 CommandLine::Action CommandLine::Decide(const std::vector<std::string>& args)
 {
@@ -18,17 +19,18 @@ CommandLine::Action CommandLine::Decide(const std::vector<std::string>& args)
 
 std::string CommandLine::Usage()
 {
-    return "Usage: mokurenp [-logwindow]\n"
-           "       mokurenp --help | --version\n"
-           "\n"
-           "Sticky notes on the desktop, which can be nested. The notes are kept in\n"
-           "the working folder: settings.txt and one Tag<n>.txt for each note.\n"
-           "\n"
-           "  -logwindow   show what the program does in a window titled \"Log window\"\n"
-           "  --help       show this text and end\n"
-           "  --version    show the version and end\n"
-           "\n"
-           "The program needs an X server; under Wayland it runs through XWayland.\n";
+    return Translation::Tr(
+        "使い方: mokurenp [-logwindow]\n"
+        "        mokurenp --help | --version\n"
+        "\n"
+        "入れ子にできる付箋（ぴと）をデスクトップに貼ります。ぴとは作業フォルダに\n"
+        "保存します: settings.txt と、ぴとごとに一つの Tag<n>.txt です。\n"
+        "\n"
+        "  -logwindow   プログラムのしていることを「Log window」という題のウィンドウに表示する\n"
+        "  --help       この説明を表示して終わる\n"
+        "  --version    バージョンを表示して終わる\n"
+        "\n"
+        "X サーバーが必要です。Wayland のセッションでは XWayland を通して動きます。\n");
 }
 
 std::string CommandLine::VersionLine()
@@ -42,7 +44,8 @@ std::string CommandLine::DisplayProblem(const std::string& display, const std::s
     if (!display.empty())
         return std::string();
     if (!wayland.empty())
-        return "this Wayland session offers no X server (DISPLAY is not set); mokurenp needs "
-               "XWayland, which the session's settings can turn on";
-    return "no X server to show the notes on (DISPLAY is not set)";
+        return Translation::Tr("この Wayland のセッションには X サーバーがありません（DISPLAY "
+                               "が設定されていません）。mokurenp には XWayland が必要です。"
+                               "セッションの設定で有効にできます");
+    return Translation::Tr("ぴとを表示する X サーバーがありません（DISPLAY が設定されていません）");
 }

@@ -13,28 +13,16 @@
 #include "app/AppLog.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
+#include "note/model/Translation.h"
 #include "note/store/NoteStore.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "palette/MyFrame.h"
 #include "ui/Desktop.h"
+#include "ui/InterfaceLanguage.h"
 #include "ui/Labels.h"
 
 bool MyApp::_steppedAside = false;
-
-namespace {
-// The user's language for the toolkit's own texts. Set up when the toolkit
-// starts, not during static initialisation, when nothing of it exists yet.
-std::unique_ptr<wxLocale> locale;
-
-void SetUpLocale()
-{
-    if (locale || !wxLocale::IsAvailable(wxLANGUAGE_DEFAULT))
-        return;
-    wxLogNull quiet;
-    locale = std::make_unique<wxLocale>(wxLANGUAGE_DEFAULT, wxLOCALE_LOAD_DEFAULT);
-}
-} // namespace
 
 wxString MyApp::InstanceName() const
 {
@@ -80,7 +68,9 @@ bool MyApp::OnInit()
     // From here on an end signal ends the session from whatever loop runs.
     SessionEnd::AttachToLoop();
 
-    SetUpLocale();
+    // The language chosen at start, now for the toolkit as well (whose start
+    // set the locale again).
+    InterfaceLanguage::SetUp(Translation::CatalogueFolder());
     LogStartupLines(instanceName, wxDateTime::Today());
 
     // The store in the working folder. Another process on the same folder
@@ -99,9 +89,9 @@ bool MyApp::OnInit()
     problems.insert(problems.end(), loaded.problems.begin(), loaded.problems.end());
     wxString notice;
     for (const StoreProblem& problem : problems) {
-        const wxString line = wxString::FromUTF8(problem.Describe());
+        const wxString line = wxString::FromUTF8(problem.Told());
         std::fprintf(stderr, "mokurenp: %s\n", problem.Describe().c_str());
-        wxLogWarning("%s", line);
+        wxLogWarning("%s", wxString::FromUTF8(problem.Describe()));
         if (problem.kind != StoreProblem::Kind::Interrupted)
             notice += (notice.empty() ? "" : "\n") + line;
     }

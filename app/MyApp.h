@@ -10,7 +10,6 @@
 #include "app/MyTaskBarIcon.h"
 
 class wxLog;
-class wxLocale;
 
 class MyApp : public wxApp
 {

@@ -77,7 +77,7 @@ bool MyTaskBarIcon::Install()
 
 void MyTaskBarIcon::SayNoTrayIcon()
 {
-    MessageBox box(Labels::NoTrayIcon(), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+    MessageBox box(Labels::NoTrayIcon(), Labels::ProductName(), wxOK | wxCENTRE);
     ModalLoops::ShowModal(box);
 }
 
@@ -147,7 +147,7 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
     if (!page.FileExists())
         _tell(wxString::Format(Labels::HelpMissing(), page.GetFullPath()), &_helpNotice);
     else if (!Desktop::OpenUri(HelpPageUrl(), &reason))
-        _tell(wxString::Format(Labels::CannotOpen(), page.GetFullPath(), reason), &_helpNotice);
+        _tell(Labels::CannotOpen(page.GetFullPath(), reason), &_helpNotice);
     else
         _tell(wxString(), &_helpNotice);
 }
@@ -182,9 +182,8 @@ void MyTaskBarIcon::OnMenuAutostart(wxCommandEvent&)
     if (!done)
         wxLogError("Could not change \"%s\": %s", Autostart::EntryPath(), error);
     _tell(done ? wxString()
-               : wxString::Format(Labels::AutostartFailed(),
-                                  wxString::FromUTF8(Autostart::EntryPath()),
-                                  wxString::FromUTF8(error)),
+               : Labels::AutostartFailed(wxString::FromUTF8(Autostart::EntryPath()),
+                                         wxString::FromUTF8(error)),
           &_autostartNotice);
     if (_notifierMenu) {
         _notifierMenu->Check(CMD_AUTOSTART, Autostart::IsOn());

@@ -1,3 +1,6 @@
+#include <glib.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -6,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/MyApp.h"
 #include "app/SessionEnd.h"
+#include "note/model/Translation.h"
 
 wxIMPLEMENT_APP_NO_MAIN(MyApp);
 
@@ -26,6 +30,28 @@ void SelectX11Backend()
     setenv("GDK_BACKEND", "x11", 1);
     setenv("MOKURENP_SET_GDK_BACKEND", "1", 1);
 }
+
+// The folder of the interface's catalogues: MOKURENP_LOCALEDIR when set;
+// else locale/ beside the program, as a build folder has it; else the
+// installed one, found from the program's folder.
+std::string CatalogueFolder()
+{
+    const std::string given = Env("MOKURENP_LOCALEDIR");
+    if (!given.empty())
+        return given;
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    if (!self)
+        return MOKURENP_LOCALE_FROM_PROGRAM;
+    gchar* dir = g_path_get_dirname(self);
+    gchar* beside = g_build_filename(dir, "locale", nullptr);
+    gchar* installed = g_build_filename(dir, MOKURENP_LOCALE_FROM_PROGRAM, nullptr);
+    const std::string folder = g_file_test(beside, G_FILE_TEST_IS_DIR) ? beside : installed;
+    g_free(installed);
+    g_free(beside);
+    g_free(dir);
+    g_free(self);
+    return folder;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -33,6 +59,9 @@ int main(int argc, char** argv)
     // Before anything else: a signal to end must never kill the process
     // by its default action while notes are in memory.
     SessionEnd::InstallSignalHandlers();
+    // The interface's language, for the command line's answers as well.
+    std::setlocale(LC_ALL, "");
+    Translation::SetUp(CatalogueFolder());
 
     switch (CommandLine::Decide(std::vector<std::string>(argv + 1, argv + argc))) {
     case CommandLine::Action::Help:

@@ -303,7 +303,7 @@ void MyFrame::_shutDown()
 
 void MyFrame::ShowSaveWarning(const wxString& folder, const wxString& reason)
 {
-    const wxString text = wxString::Format(Labels::SaveFailed(), folder, reason);
+    const wxString text = Labels::SaveFailed(folder, reason);
     if (_saveWarning->IsShown() && text == _saveWarningText)
         return;
     const bool first = !_saveWarning->IsShown() && _saveWarningText.empty();

@@ -17,7 +17,9 @@ MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libg
     # the sources' layout is checked by scripts/test
     clang-format git
     # dpkg-buildflags: the hardening flags of release builds
-    dpkg-dev)
+    dpkg-dev
+    # msgfmt compiles the interface's catalogues; xgettext and msgcmp check them
+    gettext)
 # Needed to show the Japanese user interface.
 # shellcheck disable=SC2034
 MOKURENP_RUN_PKGS=(fonts-noto-cjk)

@@ -43,8 +43,9 @@ int RunProgram(const Folders& f, const std::string& args, const std::string& env
 {
     const std::string run = std::string(f.run.utf8_str());
     const std::string command = "cd '" + std::string(f.work.utf8_str()) + "' && XDG_RUNTIME_DIR='" +
-                                run + "' " + env + " timeout 30 '" MOKURENP_EXE "' " + args +
-                                " > '" + run + "/out.txt' 2> '" + run + "/err.txt'";
+                                run + "' LC_ALL= LC_MESSAGES= LANGUAGE= " + env +
+                                " timeout 30 '" MOKURENP_EXE "' " + args + " > '" + run +
+                                "/out.txt' 2> '" + run + "/err.txt'";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
@@ -115,16 +116,19 @@ TEST(Program, CommandLineAnswersAsUsersExpect)
                          MOKURENP_VERSION_MINOR, MOKURENP_BUILD)
             .ToStdString();
     const Case cases[] = {
-        // No display is needed to ask.
-        {"--help", "DISPLAY=", true, "Usage: mokurenp", nullptr},
-        {"-logwindow --help", "", true, "Usage: mokurenp", nullptr},
+        // No display is needed to ask; the answer is in the interface's
+        // language.
+        {"--help", "DISPLAY= LANG=en_US.UTF-8", true, "Usage: mokurenp", nullptr},
+        {"--help", "DISPLAY= LANG=C.UTF-8", true, "使い方: mokurenp", nullptr},
+        {"-logwindow --help", "LANG=ja_JP.UTF-8 LANGUAGE=fr:en", true, "Usage: mokurenp", nullptr},
         {"--version", "DISPLAY=", true, version.c_str(), nullptr},
-        {"foo", "", false, nullptr, "Usage: mokurenp"},
-        {"-bogus", "", false, nullptr, "Usage: mokurenp"},
-        {"-logwindow extra", "", false, nullptr, "Usage: mokurenp"},
+        {"foo", "LANG=en_US.UTF-8", false, nullptr, "Usage: mokurenp"},
+        {"-bogus", "LANG=ja_JP.UTF-8", false, nullptr, "使い方: mokurenp"},
+        {"-logwindow extra", "LANG=fr_FR.UTF-8", false, nullptr, "使い方: mokurenp"},
         // A Wayland session without XWayland is told so, not a toolkit error.
-        {"", "DISPLAY= WAYLAND_DISPLAY=wayland-0", false, nullptr, "XWayland"},
-        {"", "DISPLAY= WAYLAND_DISPLAY=", false, nullptr, "no X server"},
+        {"", "DISPLAY= WAYLAND_DISPLAY=wayland-0 LANG=en_US.UTF-8", false, nullptr, "XWayland"},
+        {"", "DISPLAY= WAYLAND_DISPLAY= LANG=en_US.UTF-8", false, nullptr, "no X server"},
+        {"", "DISPLAY= WAYLAND_DISPLAY= LANG=C.UTF-8", false, nullptr, "X サーバーがありません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.args) + " with " + c.env);

@@ -431,9 +431,7 @@ TEST_F(TextCtrl, AnAddressThatCannotBeOpenedIsSaidSo)
     }
     ASSERT_TRUE(WaitFor([&] { return !recorder->Notices().empty(); }));
     const wxString notice = recorder->Notices().front();
-    EXPECT_TRUE(
-        notice.StartsWith(wxString::Format(Labels::CannotOpen(), address, "").BeforeFirst('(')))
-        << notice;
+    EXPECT_TRUE(notice.StartsWith(Labels::CannotOpen(address, "").BeforeFirst('\n'))) << notice;
     EXPECT_GT(notice.AfterFirst('(').BeforeFirst(')').length(), 0u) << notice;
 }
 

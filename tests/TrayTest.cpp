@@ -250,8 +250,7 @@ TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)
     }
     EXPECT_TRUE(palette->IsShown());
     EXPECT_TRUE(palette->GetNotice().StartsWith(
-        wxString::Format(Labels::AutostartFailed(), config + "/autostart/mokurenp.desktop", "")
-            .BeforeFirst('(')))
+        Labels::AutostartFailed(config + "/autostart/mokurenp.desktop", "")))
         << palette->GetNotice();
 
     ASSERT_TRUE(wxRemoveFile(config + "/autostart"));

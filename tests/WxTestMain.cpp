@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "ui/InterfaceLanguage.h"
+
 namespace {
 class TestApp : public wxApp
 {
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
     wxSetAssertHandler(FailOnAssert);
+    // The interface's language as the program chooses it, from the build's
+    // catalogues.
+    InterfaceLanguage::SetUp(MOKURENP_LOCALE_DIR);
     // Trace lines go nowhere unless a test captures them; the toolkit's
     // default target would show them in message boxes that nobody closes.
     delete wxLog::SetActiveTarget(new QuietLog);

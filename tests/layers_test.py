@@ -31,7 +31,7 @@ def layers(root):
     with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
         text = f.read()
     folders = re.findall(r"^add_subdirectory\(([^)\s]+)\)", text, re.M)
-    return [d for d in folders if d not in ("bench", "tests")]
+    return [d for d in folders if d not in ("bench", "tests", "po")]
 
 
 def layer_of(path, order):

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "note/model/Translation.h"
 #include "ui/Desktop.h"
 
 void Desktop::PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
@@ -88,6 +89,15 @@ bool Desktop::OpenUri(const wxString& uri, wxString* reason)
     // GIO asks the desktop for the handler of the address's scheme or file
     // type, and a missing handler is an error rather than silence.
     GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+    // The program that opens it chooses its language as the user asked, not
+    // as this program set it for itself.
+    if (context) {
+        if (Translation::UserLanguageVariableWasSet())
+            g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(context), "LANGUAGE",
+                                        Translation::UserLanguageVariable().c_str());
+        else
+            g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(context), "LANGUAGE");
+    }
     GError* error = nullptr;
     const bool opened = g_app_info_launch_default_for_uri(
         uri.utf8_str(), context ? G_APP_LAUNCH_CONTEXT(context) : nullptr, &error);

@@ -20,6 +20,16 @@ inline wxString TrN(const char* msgid, const char* plural, unsigned long n)
 {
     return wxString::FromUTF8(Translation::TrN(msgid, plural, n));
 }
+// `withReason` filled with `subject` and a reason that the system gave, or
+// `without` filled with `subject` alone where the reason is not in the
+// interface's language (the log has it).
+inline wxString WithReason(const wxString& withReason, const wxString& without,
+                           const wxString& subject, const wxString& reason)
+{
+    const wxString told = wxString::FromUTF8(Translation::Reason(reason.utf8_string()));
+    return told.empty() ? wxString::Format(without, subject)
+                        : wxString::Format(withReason, subject, told);
+}
 
 inline wxString PaletteTitle()
 {
@@ -29,10 +39,11 @@ inline wxString ProductName()
 {
     return Tr("もくれんぷ");
 }
+// not translated: the log window's title, the same in every language
 inline wxString LogWindowTitle()
 {
     return "Log window";
-} // not translated
+}
 inline wxString FoldTooltip()
 {
     return Tr("取り込みエリアの開閉");
@@ -157,19 +168,22 @@ inline wxString AboutCopyright()
 {
     return Tr("Copyright (C) もくれんぷの作者");
 }
+// not translated: what the tray says without a tray, the same in every language
 inline wxString NoTrayIcon()
 {
     return "Could not set icon.";
-} // not translated
+}
 // The close button of the palette's notices and warnings.
 inline wxString BarClose()
 {
     return Tr("閉じる");
 }
 // Filled with the notes folder and the reason.
-inline wxString SaveFailed()
+inline wxString SaveFailed(const wxString& folder, const wxString& reason)
 {
-    return Tr("ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。");
+    return WithReason(Tr("ぴとを保存できません: %s\n(%s)\n保存できるまで数秒ごとにやり直します。"),
+                      Tr("ぴとを保存できません: %s\n保存できるまで数秒ごとにやり直します。"),
+                      folder, reason);
 }
 // Filled with the help page's path.
 inline wxString HelpMissing()
@@ -177,15 +191,19 @@ inline wxString HelpMissing()
     return Tr("ヘルプのページが見つかりません: %s");
 }
 // Filled with what is opened and the reason.
-inline wxString CannotOpen()
+inline wxString CannotOpen(const wxString& what, const wxString& reason)
 {
-    return Tr("開けませんでした: "
-              "%s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。");
+    return WithReason(
+        Tr("開けませんでした: "
+           "%s\n(%s)\nブラウザなど、開くためのソフトが入っているか確かめてください。"),
+        Tr("開けませんでした: %s\nブラウザなど、開くためのソフトが入っているか確かめてください。"),
+        what, reason);
 }
 // Filled with the autostart entry's path and the reason.
-inline wxString AutostartFailed()
+inline wxString AutostartFailed(const wxString& path, const wxString& reason)
 {
-    return Tr("ログイン時に起動する設定を変えられませんでした: %s\n(%s)");
+    return WithReason(Tr("ログイン時に起動する設定を変えられませんでした: %s\n(%s)"),
+                      Tr("ログイン時に起動する設定を変えられませんでした: %s"), path, reason);
 }
 // Filled with the most characters a note holds.
 inline wxString TextTooLong()

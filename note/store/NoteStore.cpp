@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "note/model/Translation.h"
 #include "note/store/StoreText.h"
 #include "note/store/SyncConflicts.h"
 #include "note/store/Trash.h"
@@ -283,6 +284,69 @@ std::string StoreProblem::Describe() const
                "and leaves the link's target as it is.";
     case Kind::Interrupted:
         return "A save that was cut off was " + reason + ".";
+    }
+    return std::string();
+}
+
+namespace {
+// A text of the interface filled in with UTF-8 values.
+std::string Fill(const char* format, const std::string& a, const std::string& b = std::string())
+{
+    return wxString::Format(wxString::FromUTF8(format), wxString::FromUTF8(a),
+                            wxString::FromUTF8(b))
+        .utf8_string();
+}
+
+// Where the original of a note text went, as the interface says it.
+std::string KeptOriginal(const StoreProblem& problem)
+{
+    if (!problem.keptAs.empty())
+        return Fill(Translation::Tr("元のファイルは「%s」に残してあります。"), problem.keptAs);
+    const std::string reason = Translation::Reason(problem.reason);
+    return reason.empty() ? Translation::Tr("元のファイルを残せませんでした。")
+                          : Fill(Translation::Tr("元のファイルを残せませんでした（%s）。"), reason);
+}
+} // namespace
+
+std::string StoreProblem::Told() const
+{
+    switch (kind) {
+    case Kind::Unreadable: {
+        const std::string told = Translation::Reason(reason);
+        return told.empty()
+                   ? Fill(Translation::Tr(
+                              "「%s」を読めませんでした。そのまま残し、その名前を次に使う"
+                              "前に控えを取ります。"),
+                          file)
+                   : Fill(Translation::Tr("「%s」を読めませんでした（%s）。そのまま残し、その名前を"
+                                          "次に使う前に控えを取ります。"),
+                          file, told);
+    }
+    case Kind::Undecodable:
+        return Fill(Translation::Tr("ぴとの文字のファイル「%s」は UTF-8 でも Shift_JIS "
+                                    "でもないか、NUL を含んでいます。"),
+                    file) +
+               KeptOriginal(*this);
+    case Kind::TooLarge:
+        return Fill(Translation::Tr(
+                        "ぴとの文字のファイル「%s」が大きすぎるため、途中までにしました。"),
+                    file) +
+               KeptOriginal(*this);
+    case Kind::Recovered:
+        return Fill(Translation::Tr("設定ファイルに使えるぴとの数がありません。%s "
+                                    "枚のぴとを、項目と文字のファイルから戻しました。"),
+                    reason);
+    case Kind::CountCut:
+        return Fill(Translation::Tr("設定ファイルはぴとを %s "
+                                    "枚としていますが、項目や文字のファイルがあるのはそれより少な"
+                                    "いため、そのどちらかがある最後のぴとまでを作りました。"),
+                    reason);
+    case Kind::Symlink:
+        return Fill(Translation::Tr("「%s」はシンボリックリンクです。変更を保存するときはその場所に"
+                                    "このプログラムのファイルを置き、リンク先はそのままにします。"),
+                    file);
+    case Kind::Interrupted:
+        return Describe();
     }
     return std::string();
 }

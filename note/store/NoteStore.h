@@ -66,6 +66,8 @@ struct StoreProblem
 
     // One line for the log.
     std::string Describe() const;
+    // The same for the user, in the interface's language.
+    std::string Told() const;
 };
 
 // The store as the folder held it at start.

@@ -40,7 +40,7 @@ void OpenUrl(const wxString& url)
     // An address that no program opens is said so, not dropped.
     wxString reason;
     if (!Desktop::OpenUri(url, &reason))
-        PostNotice(wxString::Format(Labels::CannotOpen(), url, reason));
+        PostNotice(Labels::CannotOpen(url, reason));
 }
 
 } // namespace
