@@ -94,24 +94,24 @@ TEST_F(TrayTest, MenuEntriesInOrder)
     struct Entry
     {
         int id;
-        const wchar_t* label;
+        wxString label; // empty for a separator
     };
     const Entry expected[] = {{CMD_RESTORE, Labels::TrayRestore()},
                               {CMD_EXIT, Labels::TrayExit()},
-                              {wxID_SEPARATOR, nullptr},
+                              {wxID_SEPARATOR, wxString()},
                               {CMD_HELP, Labels::TrayHelp()},
                               {CMD_ABOUT, Labels::TrayAbout()},
-                              {wxID_SEPARATOR, nullptr},
+                              {wxID_SEPARATOR, wxString()},
                               {CMD_AUTOSTART, Labels::TrayAutostart()}};
     ASSERT_EQ(menu->GetMenuItemCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const wxMenuItem* item = menu->FindItemByPosition(i);
-        if (!expected[i].label) {
+        if (expected[i].label.empty()) {
             EXPECT_TRUE(item->IsSeparator());
             continue;
         }
         EXPECT_EQ(item->GetId(), expected[i].id);
-        EXPECT_EQ(item->GetItemLabel(), wxString(expected[i].label));
+        EXPECT_EQ(item->GetItemLabel(), expected[i].label);
     }
 }
 
@@ -284,7 +284,7 @@ TEST_F(TrayTest, BoxesShowTheirIconAndTheirWholeCaption)
              tray.ProcessEvent(about);
          }},
         {"delete question", Labels::DeleteCaption(), true, [] { AskToDelete(); }},
-        {"no tray icon", wxMessageBoxCaptionStr, false, [] { MyTaskBarIcon::SayNoTrayIcon(); }},
+        {"no tray icon", Labels::ProductName(), false, [] { MyTaskBarIcon::SayNoTrayIcon(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
