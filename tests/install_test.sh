@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that the program, the
-# launcher, the help page, the desktop entry, the icons, the AppStream metadata,
-# the manual page and the changelog are where a desktop looks for them, and that
-# the launcher starts the program in the notes folder.
+# launcher, the help pages, the desktop entry, the icons, the AppStream metadata,
+# the manual pages, the catalogues and the changelog are where a desktop looks
+# for them, and that the launcher starts the program in the notes folder.
 #
 #   tests/install_test.sh CMAKE BUILD_DIR
 set -euo pipefail
@@ -24,6 +24,7 @@ prefix="$tmp/prefix"
 program="$prefix/libexec/mokurenp/mokurenp"
 launcher="$prefix/bin/mokurenp"
 help="$prefix/share/mokurenp/doc/help.htm"
+help_en="$prefix/share/mokurenp/doc/help.en.htm"
 desktop="$prefix/share/applications/mokurenp.desktop"
 
 [[ -x "$program" ]] || fail "program not installed at $program"
@@ -31,15 +32,26 @@ desktop="$prefix/share/applications/mokurenp.desktop"
     fail "$program is not an ELF executable"
 [[ -x "$launcher" ]] || fail "launcher not installed at $launcher"
 [[ -s "$help" ]] || fail "help page not installed at $help"
-grep -q '<html' "$help" || fail "$help is not an HTML page"
+grep -q '<html lang="ja"' "$help" || fail "$help is not the Japanese HTML page"
+[[ -s "$help_en" ]] || fail "English help page not installed at $help_en"
+grep -q '<html lang="en"' "$help_en" || fail "$help_en is not the English HTML page"
 
-# Desktop entry: valid, names in both languages, starts the installed launcher.
+# The English catalogue, which turns the program's Japanese texts into English.
+catalogue="$prefix/share/locale/en/LC_MESSAGES/mokurenp.mo"
+[[ -f "$catalogue" ]] || fail "English catalogue not installed at $catalogue"
+[[ "$(TEXTDOMAINDIR="$prefix/share/locale" LANGUAGE=en LC_ALL=C.UTF-8 gettext mokurenp もくれんぷ)" == Mokurenp ]] ||
+    fail "$catalogue does not give Mokurenp for もくれんぷ"
+
+# Desktop entry: valid, names in both languages (the program's own Japanese
+# untranslated, English from the catalogue), starts the installed launcher.
 [[ -f "$desktop" ]] || fail "desktop entry not installed at $desktop"
 command -v desktop-file-validate >/dev/null ||
     fail "desktop-file-validate not found (package desktop-file-utils)"
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
-grep -qx 'Name=Mokurenp' "$desktop" || fail "no English Name in $desktop"
-grep -qx 'Name\[ja\]=もくれんぷ' "$desktop" || fail "no Japanese Name in $desktop"
+grep -qx 'Name=もくれんぷ' "$desktop" || fail "the Name of $desktop is not the Japanese もくれんぷ"
+grep -qx 'Name\[en\]=Mokurenp' "$desktop" || fail "no English Name in $desktop"
+grep -qx 'Comment\[en\]=Sticky notes on the desktop, which can be nested inside each other' "$desktop" ||
+    fail "no English Comment in $desktop"
 grep -qx 'Icon=mokurenp' "$desktop" || fail "Icon is not mokurenp in $desktop"
 exec_cmd="$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
 [[ "$exec_cmd" == mokurenp ]] || fail "Exec starts '$exec_cmd', not the launcher mokurenp"
@@ -65,9 +77,17 @@ metainfo="$prefix/share/metainfo/local.mokurenp.mokurenp.metainfo.xml"
 launchable="$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 [[ "$launchable" == "$(basename "$desktop")" ]] ||
     fail "$metainfo launches '$launchable', not the installed $(basename "$desktop")"
+grep -qx '  <name>もくれんぷ</name>' "$metainfo" || fail "the name in $metainfo is not the Japanese もくれんぷ"
+grep -qx '  <name xml:lang="en">Mokurenp</name>' "$metainfo" || fail "no English name in $metainfo"
+grep -q '<p xml:lang="en">Mokurenp puts sticky notes on the desktop\.' "$metainfo" ||
+    fail "no English description in $metainfo"
 man_page="$prefix/share/man/man1/mokurenp.1.gz"
 gzip -t "$man_page" 2>/dev/null || fail "no gzip-compressed manual page at $man_page"
 gzip -dc "$man_page" | grep -q '^\.TH MOKURENP 1 ' || fail "$man_page is not the page mokurenp(1)"
+man_ja="$prefix/share/man/ja/man1/mokurenp.1.gz"
+gzip -t "$man_ja" 2>/dev/null || fail "no gzip-compressed Japanese manual page at $man_ja"
+gzip -dc "$man_ja" | grep -q '^\.TH MOKURENP 1 ' || fail "$man_ja is not the page mokurenp(1)"
+gzip -dc "$man_ja" | grep -qx '\.SH 名前' || fail "$man_ja is not the Japanese page"
 changelog="$prefix/share/doc/mokurenp/changelog.gz"
 gzip -t "$changelog" 2>/dev/null || fail "no gzip-compressed changelog at $changelog"
 
