@@ -66,6 +66,7 @@ bool HasCatalogue(const std::string& folder, const std::string& name)
 
 void SetUp(const std::string& folder)
 {
+    // The user's LANGUAGE is the one found first; later the program's own.
     if (!userRemembered) {
         const char* value = std::getenv("LANGUAGE");
         userSet = value != nullptr;
@@ -94,6 +95,11 @@ void SetUp(const std::string& folder)
     if (MessagesAreC())
         std::setlocale(LC_MESSAGES, "C.UTF-8");
     setUp = true;
+}
+
+void ForgetUserLanguageForTesting()
+{
+    userRemembered = false;
 }
 
 const std::string& Language()

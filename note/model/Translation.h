@@ -31,9 +31,12 @@ bool HasCatalogue(const std::string& folder, const std::string& name);
 // Chooses the language from the environment and the catalogues in
 // `folder`, and makes the C library's gettext give it for every domain:
 // the program's, the toolkit's and the system's. Call before any text is
-// looked up; again to choose anew (tests). The environment's LANGUAGE is
-// set to the choice; UserLanguageVariable() is what it was.
+// looked up; again to choose anew. The environment's LANGUAGE is set to the
+// choice; UserLanguageVariable() is what it was at the first call.
 void SetUp(const std::string& folder);
+// The next SetUp takes LANGUAGE as the user's again (a test that sets up
+// the environment of another user).
+void ForgetUserLanguageForTesting();
 
 // The chosen language ("ja" before SetUp).
 const std::string& Language();
