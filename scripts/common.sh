@@ -20,9 +20,10 @@ MOKURENP_BUILD_PKGS=(g++ cmake make pkg-config libwxgtk3.2-dev libgtk-3-dev libg
     dpkg-dev
     # msgfmt compiles the interface's catalogues; xgettext and msgcmp check them
     gettext)
-# Needed to show the Japanese user interface.
+# Needed to show the Japanese user interface; wx3.2-i18n: the toolkit's own
+# texts (its buttons' labels, its tooltips) in the interface's language.
 # shellcheck disable=SC2034
-MOKURENP_RUN_PKGS=(fonts-noto-cjk)
+MOKURENP_RUN_PKGS=(fonts-noto-cjk wx3.2-i18n)
 # Needed to run the GUI tests under a virtual X server (x11-utils gives
 # xdpyinfo, xprop and xwininfo; trayer is a system tray for the tray icon;
 # desktop-file-utils checks the installed desktop entry). The end-to-end
@@ -40,7 +41,14 @@ MOKURENP_TEST_PKGS=(xvfb xauth openbox xdotool x11-utils dbus-x11 trayer desktop
     # two machines sharing a notes folder
     syncthing
     # the package test: AppStream and lintian checks, hardening-check, man -w
-    appstream lintian devscripts man-db)
+    appstream lintian devscripts man-db
+    # the language journeys start the program under en_US, ja_JP and fr_FR
+    # (MOKURENP_TEST_LOCALES), generated from these sources with localedef
+    locales)
+
+# The locales the language journeys start the program in (mk_ensure_locales).
+# shellcheck disable=SC2034
+MOKURENP_TEST_LOCALES=(en_US.UTF-8 ja_JP.UTF-8 fr_FR.UTF-8)
 
 mk_info() { printf '[mokurenp] %s\n' "$*" >&2; }
 mk_warn() { printf '[mokurenp] warning: %s\n' "$*" >&2; }
@@ -127,6 +135,40 @@ mk_configure() {
 }
 mk_build() {
     cmake --build "$1" -j"$(nproc)"
+}
+
+# ---------------------------------------------------------------------------
+# Locales.
+
+# Whether the C library has the locale "$1" (as `locale -a` spells it:
+# en_US.utf8 for en_US.UTF-8).
+mk_has_locale() {
+    local wanted
+    wanted="$(tr '[:upper:]' '[:lower:]' <<<"$1" | tr -d '-')"
+    locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | tr -d '-' | grep -qxF "$wanted"
+}
+
+# Generates those of the locales "$@" (NAME.UTF-8) that are missing, as
+# Debian's locale-gen does, into the C library's locale archive; those that
+# are there already are left alone. Needs the locales package and root (or
+# sudo); a locale it cannot make is warned about, not fatal: the program then
+# falls back to C.UTF-8 for its messages.
+mk_ensure_locales() {
+    local name sudo=()
+    if ((EUID != 0)) && command -v sudo >/dev/null 2>&1; then
+        sudo=(sudo)
+    fi
+    for name in "$@"; do
+        if mk_has_locale "$name"; then
+            continue
+        fi
+        mk_info "generating the locale $name"
+        "${sudo[@]}" localedef -i "${name%%.*}" -c -f "${name#*.}" \
+            -A /usr/share/locale/locale.alias "$name" </dev/null \
+            || mk_warn "could not generate the locale $name"
+        mk_has_locale "$name" || mk_warn "the locale $name is still missing"
+    done
+    return 0
 }
 
 # ---------------------------------------------------------------------------

@@ -12,6 +12,9 @@ Prints JSON.
                                           removed from a note) until SECONDS
                                           have passed
     atspi_client.py PID focus             the object that has the keyboard
+    atspi_client.py PID texts             every object's role, name,
+                                          description, text and place, with
+                                          the window that shows it
 
 Needs the program's session bus in DBUS_SESSION_BUS_ADDRESS (and its
 accessibility bus in AT_SPI_BUS_ADDRESS where the launcher's is not the one);
@@ -161,6 +164,46 @@ def focus(app):
     return {"name": node.name, "role": node.getRoleName()}
 
 
+def extents(node):
+    try:
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return [box.x, box.y, box.width, box.height]
+    except (NotImplementedError, GLib.Error):
+        return None
+
+
+def texts(app):
+    """Everything a screen reader could say of each object: its name, its
+    description (a widget's tooltip), its text, with the window it is in."""
+    out = []
+
+    def walk(node, window, depth):
+        if node is None or depth > MAX_DEPTH:
+            return
+        try:
+            role = node.getRoleName()
+            if depth == 1:
+                window = node.name
+            text = None
+            if "Text" in pyatspi.listInterfaces(node):
+                t = node.queryText()
+                text = t.getText(0, min(t.characterCount, 20000))
+            out.append({"role": role, "name": node.name, "description": node.description,
+                        "text": text, "window": window, "depth": depth,
+                        "extents": extents(node), "states": states(node)})
+            count = min(node.childCount, MAX_CHILDREN)
+        except GLib.Error:
+            return
+        for i in range(count):
+            try:
+                child = node.getChildAtIndex(i)
+            except GLib.Error:
+                continue
+            walk(child, window, depth + 1)
+    walk(app, None, 0)
+    return out
+
+
 def main():
     pid = int(sys.argv[1])
     command = sys.argv[2]
@@ -179,6 +222,8 @@ def main():
         result = act(app, sys.argv[3], sys.argv[4])
     elif command == "focus":
         result = focus(app)
+    elif command == "texts":
+        result = texts(app)
     else:
         raise SystemExit("unknown command %r" % command)
     print(json.dumps(result, ensure_ascii=False))
