@@ -7,9 +7,12 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <vector>
+
 #include "app/Autostart.h"
 #include "app/StatusNotifier.h"
 #include "app/Version.h"
+#include "note/model/Translation.h"
 #include "palette/MyFrame.h"
 #include "res/Images.h"
 #include "ui/Desktop.h"
@@ -35,6 +38,23 @@ namespace {
 MyFrame* Palette()
 {
     return wxTheApp ? dynamic_cast<MyFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+// The help pages for the interface's language, the best first: the page of
+// the language as it stands ("help.en_US.htm"), of the language alone
+// ("help.en.htm"), then the program's own page, in Japanese ("help.htm").
+std::vector<wxString> HelpPageNames()
+{
+    std::vector<wxString> names;
+    if (!Translation::IsOwnLanguage()) {
+        const wxString language = wxString::FromUTF8(Translation::Language());
+        const wxString alone = language.BeforeFirst('_').BeforeFirst('.').BeforeFirst('@');
+        names.push_back("help." + language + ".htm");
+        if (!alone.empty() && alone != language)
+            names.push_back("help." + alone + ".htm");
+    }
+    names.push_back("help.htm");
+    return names;
 }
 } // namespace
 
@@ -91,9 +111,18 @@ wxString MyTaskBarIcon::AboutText()
 
 wxString MyTaskBarIcon::HelpPageUrl()
 {
-    wxFileName page(wxGetCwd(), "help.htm");
-    page.AppendDir("doc");
-    return wxFileName::FileNameToURL(page);
+    const std::vector<wxString> names = HelpPageNames();
+    auto inDoc = [](const wxString& name) {
+        wxFileName page(wxGetCwd(), name);
+        page.AppendDir("doc");
+        return page;
+    };
+    for (const wxString& name : names)
+        if (inDoc(name).FileExists())
+            return wxFileName::FileNameToURL(inDoc(name));
+    // None is there: the page of the language alone is the one missing (the
+    // notice names it), or the program's own for its own language.
+    return wxFileName::FileNameToURL(inDoc(names.size() > 1 ? names[names.size() - 2] : names[0]));
 }
 
 wxMenu* MyTaskBarIcon::CreatePopupMenu()

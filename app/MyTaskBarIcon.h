@@ -21,7 +21,9 @@ public:
     static void SayNoTrayIcon();
     // The text of the About box.
     static wxString AboutText();
-    // The help page, "doc/help.htm" in the working folder, as a file URL.
+    // The help page in the working folder, as a file URL: "doc/help.htm", or
+    // "doc/help.<language>.htm" when the interface is in another language
+    // than the program's own and that page is there.
     static wxString HelpPageUrl();
 
     // Puts the icon with its tooltip into the notification area: as a

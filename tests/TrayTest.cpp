@@ -2,6 +2,7 @@
 // brings back, the exit that saves and closes, help, About, start at login.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -12,10 +13,14 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <string>
+#include <vector>
+
 #include "app/Autostart.h"
 #include "app/MyTaskBarIcon.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
+#include "note/model/Translation.h"
 #include "note/store/NoteStore.h"
 #include "note/window/TagContextMenu.h"
 #include "palette/MyFrame.h"
@@ -79,6 +84,34 @@ std::string Slurp(const wxString& path)
     return s;
 }
 
+// The interface's language chosen again, at the end of a test that chose
+// another, from the environment as it was then and the build's catalogues.
+// Make it before the test's environment guards, so that it ends after them.
+class LanguageChosenAgain
+{
+public:
+    LanguageChosenAgain() : _folder(Translation::CatalogueFolder()) {}
+    ~LanguageChosenAgain() { Translation::SetUp(_folder); }
+    LanguageChosenAgain(const LanguageChosenAgain&) = delete;
+    LanguageChosenAgain& operator=(const LanguageChosenAgain&) = delete;
+    // The build's catalogues.
+    const std::string& Folder() const { return _folder; }
+
+private:
+    std::string _folder;
+};
+
+// A catalogue folder holding the build's English catalogue under the name
+// `language` ("en", "en_US").
+bool MakeCatalogueFolder(const wxString& folder, const wxString& language,
+                         const std::string& buildCatalogues)
+{
+    const wxString messages = folder + "/" + language + "/LC_MESSAGES";
+    return wxFileName::Mkdir(messages, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) &&
+           wxCopyFile(wxString::FromUTF8(buildCatalogues) + "/en/LC_MESSAGES/mokurenp.mo",
+                      messages + "/mokurenp.mo");
+}
+
 class OpenMenu : public MyTaskBarIcon
 {
 public:
@@ -137,6 +170,62 @@ TEST_F(TrayTest, HelpPageIsInTheWorkingFolder)
     EXPECT_EQ(page.GetFullPath(), work + "/doc/help.htm");
 }
 
+// The help page is the one of the interface's language where the folder has
+// it (the language as it stands, then the language alone), else the
+// program's own Japanese page.
+TEST_F(TrayTest, HelpPageFollowsTheLanguage)
+{
+    if (Translation::UserLanguageVariableWasSet() && !Translation::UserLanguageVariable().empty())
+        GTEST_SKIP() << "LANGUAGE=" << Translation::UserLanguageVariable()
+                     << " is set, and it comes before the locale that this test chooses";
+    struct Case
+    {
+        const char* what;
+        const char* locale;    // LC_ALL
+        const char* catalogue; // the name of the one catalogue there is
+        std::vector<const char*> pages;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Japanese", "ja_JP.UTF-8", "en", {"help.htm", "help.en.htm"}, "help.htm"},
+        {"the C locale", "C.UTF-8", "en", {"help.htm", "help.en.htm"}, "help.htm"},
+        {"English", "en_GB.UTF-8", "en", {"help.htm", "help.en.htm"}, "help.en.htm"},
+        {"English without its page", "en_GB.UTF-8", "en", {"help.htm"}, "help.htm"},
+        {"a language without a catalogue",
+         "de_DE.UTF-8",
+         "en",
+         {"help.htm", "help.en.htm"},
+         "help.htm"},
+        {"a territory's own page",
+         "en_US.UTF-8",
+         "en_US",
+         {"help.htm", "help.en.htm", "help.en_US.htm"},
+         "help.en_US.htm"},
+        {"a territory's language's page",
+         "en_US.UTF-8",
+         "en_US",
+         {"help.htm", "help.en.htm"},
+         "help.en.htm"},
+        {"no page, English", "en_US.UTF-8", "en_US", {}, "help.en.htm"},
+        {"no page, Japanese", "ja_JP.UTF-8", "en", {}, "help.htm"},
+    };
+    const LanguageChosenAgain again;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxtest::TempWorkDir work;
+        const wxString catalogues = work.Path() + "/locale";
+        ASSERT_TRUE(MakeCatalogueFolder(catalogues, c.catalogue, again.Folder()));
+        ASSERT_TRUE(wxMkdir(work.Path() + "/doc"));
+        for (const char* page : c.pages)
+            ASSERT_TRUE(wxFile().Create(work.Path() + "/doc/" + page));
+        const wxtest::ScopedEnv locale("LC_ALL", c.locale);
+        Translation::SetUp(std::string(catalogues.utf8_str()));
+        const wxFileName page = wxFileName::URLToFileName(MyTaskBarIcon::HelpPageUrl());
+        EXPECT_EQ(page.GetFullPath().utf8_string(),
+                  (work.Path() + "/doc/" + c.expected).utf8_string());
+    }
+}
+
 // Started outside its notes folder, the program finds no help page: the
 // palette says so instead of nothing happening.
 TEST_F(TrayTest, HelpThatCannotBeFoundIsSaidSo)
@@ -150,6 +239,29 @@ TEST_F(TrayTest, HelpThatCannotBeFoundIsSaidSo)
     EXPECT_TRUE(palette->IsShown());
     EXPECT_EQ(palette->GetNotice(),
               wxString::Format(Labels::HelpMissing(), dir.Path() + "/doc/help.htm"));
+}
+
+// In English the notice says so in English, and names the English page.
+TEST_F(TrayTest, HelpThatCannotBeFoundInEnglishIsSaidSoInEnglish)
+{
+    if (Translation::UserLanguageVariableWasSet() && !Translation::UserLanguageVariable().empty())
+        GTEST_SKIP() << "LANGUAGE=" << Translation::UserLanguageVariable()
+                     << " is set, and it comes before the locale that this test chooses";
+    const wxString japanese = Labels::HelpMissing();
+    const LanguageChosenAgain again;
+    wxtest::TempWorkDir dir;
+    const wxtest::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
+    Translation::SetUp(again.Folder());
+    ASSERT_EQ(Translation::Language(), "en");
+    MyTaskBarIcon icon;
+    palette->Show(false);
+    wxCommandEvent help(wxEVT_MENU, CMD_HELP);
+    icon.ProcessEvent(help);
+    ASSERT_TRUE(WaitFor([&] { return palette->HasNotice(); }));
+    EXPECT_NE(Labels::HelpMissing(), japanese);
+    EXPECT_EQ(
+        palette->GetNotice().utf8_string(),
+        wxString::Format(Labels::HelpMissing(), dir.Path() + "/doc/help.en.htm").utf8_string());
 }
 
 TEST_F(TrayTest, LeftClickShowsTheHiddenPaletteAndExitSavesAndCloses)
