@@ -53,6 +53,10 @@ TEXTS = {
         "trash_title": "Trash",
         "trash_list": "Deleted notes",
         "trash_empty": "The trash is empty.",
+        # What the trash says of a deleted note that held one note, of one
+        # that held two: the date in between.
+        "trash_line": (r"holder one \(with 1 more note, deleted ", r"\)"),
+        "trash_lines": (r"holder two \(with 2 more notes, deleted ", r"\)"),
         "restore": "Restore",
         "close": "Close",
         "store_notice": "The notes folder held files that could not be read or that were "
@@ -86,6 +90,8 @@ TEXTS = {
         "trash_title": "ゴミ箱",
         "trash_list": "削除したぴと",
         "trash_empty": "ゴミ箱は空です。",
+        "trash_line": (r"holder one（ほか 1 枚を含む、", r" に削除）"),
+        "trash_lines": (r"holder two（ほか 2 枚を含む、", r" に削除）"),
         "restore": "元に戻す",
         "close": "閉じる",
         "store_notice": "ぴとのフォルダに読めないファイルや直したファイルがありました。",
@@ -229,16 +235,23 @@ def language_journey(env_vars, lang, catalogue_folder=False):
 
     def journey(j):
         notes_dir = j.folder("notes")
-        write_store(notes_dir, (40, 40), [free_note(600, 200, 300, 200),
-                                          free_note(1000, 200, 300, 200),
-                                          free_note(1000, 500, 300, 200)],
-                    ["first note", "", "see " + LINK])
+        # Besides: two notes that hold one and two notes, deleted with Yes.
+        write_store(notes_dir, (40, 40), [
+            free_note(600, 200, 300, 200), free_note(1000, 200, 300, 200),
+            free_note(1000, 500, 300, 200),
+            free_note(600, 500, 300, 300, open_=1, clip=150),
+            dict(free_note(610, 720, 200, 60), parent=3),
+            free_note(1000, 800, 500, 300, open_=1, clip=150),
+            dict(free_note(1010, 1020, 200, 60), parent=5),
+            dict(free_note(1250, 1020, 200, 60), parent=5),
+        ], ["first note", "", "see " + LINK, "holder one", "held a", "holder two", "held b",
+            "held c"])
         with open(os.path.join(notes_dir, "Tag1.txt"), "wb") as f:
             f.write(BROKEN)
         env = accessible_env(j)
         panel = StatusNotifierPanel(j, env["DBUS_SESSION_BUS_ADDRESS"])
         p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder)
-        expect_equal(p.wait_ready(), 3, "notes at the start")
+        expect_equal(p.wait_ready(), 8, "notes at the start")
         s = Screen(j, p, env, lang)
         t = s.texts
 
@@ -257,9 +270,9 @@ def language_journey(env_vars, lang, catalogue_folder=False):
         def palette_and_notes(objects):
             notice = [o for o in objects if o["role"] == "label" and showing(o)
                       and "Tag1.txt" in (o["text"] or "")]
-            buttons = [o for o in objects if o["role"] == "push button" and o["depth"] == 5]
-            return len(windows(objects)) == 4 and len(buttons) == 6 and notice and objects
-        objects = s.wait(palette_and_notes, "the palette with its notice and the three notes")
+            return len(windows(objects)) == 6 and notice and objects
+        objects = s.wait(palette_and_notes, "the palette with its notice and the five free "
+                         "notes")
         palette = [w for w in windows(objects)
                    if any(o["role"] == "tree" for o in inside(objects, w))]
         expect(len(palette) == 1, "no one palette among %r" % windows(objects))
@@ -280,9 +293,11 @@ def language_journey(env_vars, lang, catalogue_folder=False):
                   and "Tag1.txt" in (o["text"] or "")][0]
         s.check(unwrapped(notice).startswith(unwrapped(t["store_notice"])),
                 "the store notice: %r" % notice)
+        # Every note's two strip buttons, the held ones' too.
+        strips = [o["name"] for o in objects if o["role"] == "push button"
+                  and o["window"] != palette["name"]]
         for key in ("fold", "hide"):
-            s.check_equal(len(named(objects, "push button", t[key])), 3,
-                          "the notes' buttons named %r" % t[key])
+            s.check_equal(strips.count(t[key]), 8, "the notes' buttons named %r" % t[key])
 
         # The strip buttons' tooltips, shown under the pointer: the note
         # tells the one under the pointer as its description.
@@ -389,7 +404,7 @@ def language_journey(env_vars, lang, catalogue_folder=False):
                  and o["name"] == t["trash"]]
         expect(trash, "no trash button named %r" % t["trash"])
         s.click(trash[0])
-        box, trash_box, _ = s.opened(before, "the trash box")
+        box, trash_box, _ = s.opened(before, "the empty trash box")
         s.own_language(trash_box, "the trash box")
         s.check_equal(box["name"], t["trash_title"], "the trash box's title")
         buttons = [o for o in trash_box if o["role"] == "push button"]
@@ -399,10 +414,36 @@ def language_journey(env_vars, lang, catalogue_folder=False):
                 "the trash box does not say %r" % t["trash_empty"])
         s.check([o for o in trash_box if o["name"] == t["trash_list"]],
                 "the trash box's list is not named %r" % t["trash_list"])
-        close = [b for b in buttons if "sensitive" in b["states"]]
-        expect(close, "no button of the trash box that can be pressed: %r" % buttons)
-        s.click(close[-1])
-        s.closed(box, "the trash box to close")
+        j.hands.key("Escape")
+        s.closed(box, "the trash box to close after Escape")
+
+        # The two holders deleted with Yes, each with the notes it holds.
+        for name in ("holder one", "holder two"):
+            holder = [w for w in windows(objects) if w["name"] == name][0]
+            x, y = holder["extents"][:2]
+            j.hands.click((x + BORDER + 18, y + BORDER + 100), button=3)
+            s.click(s.wait(menu, "%s's menu" % name)[-1])
+            box, question, _ = s.opened(before, "the question to delete %s" % name)
+            s.own_language(question, "the question to delete %s" % name)
+            s.check_equal(box["name"], t["delete_caption"], "the delete question's caption")
+            yes = [o for o in question if o["role"] == "push button"
+                   and "is default" not in o["states"]]
+            expect(len(yes) == 1, "no one other button than the default: %r" % question)
+            s.click(yes[0])
+            s.closed(box, "the question to close after Yes")
+            s.wait(lambda objects: objects and name not in [w["name"] for w in windows(objects)],
+                   "%s to go" % name)
+        s.click(trash[0])
+        box, trash_box, _ = s.opened(before, "the trash box")
+        s.own_language(trash_box, "the trash box with two deletions")
+        lines = [o["name"] for o in trash_box if o["role"] == "table cell"]
+        when = r"\d{4}-\d\d-\d\d \d\d:\d\d"
+        for key in ("trash_line", "trash_lines"):
+            wanted = re.compile(t[key][0] + when + t[key][1])
+            s.check([line for line in lines if wanted.fullmatch(line)],
+                    "no line of the trash box is %r: %r" % (wanted.pattern, lines))
+        j.hands.key("Escape")
+        s.closed(box, "the trash box to close after Escape")
 
         panel.command("click " + labels[1])
         panel.wait("clicked")
@@ -417,6 +458,7 @@ JOURNEYS = [
     ("ja_JP", language_journey({"LANG": "ja_JP.UTF-8"}, "ja")),
     ("C", language_journey({"LANG": "C.UTF-8"}, "ja")),
     ("fr_then_en", language_journey({"LANGUAGE": "fr:en", "LANG": "fr_FR.UTF-8"}, "en")),
+    ("fr_then_en_C", language_journey({"LANGUAGE": "fr:en", "LANG": "C.UTF-8"}, "en")),
     ("no_catalogue", language_journey({"LANG": "en_US.UTF-8"}, "ja", catalogue_folder=True)),
 ]
 
