@@ -87,7 +87,9 @@ void SetUp(const std::string& folder)
     folderGiven = folder;
     bindtextdomain(kDomain, folder.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
-    textdomain(kDomain);
+    // The default domain stays the C library's: GLib (and so GTK) stops
+    // translating every domain when the default one has no catalogue for the
+    // language, as the program's own language has none.
     // Every domain in the one language: the C library's gettext reads
     // LANGUAGE first, but ignores it under the C locale's messages, which
     // the C.UTF-8 locale (always there) replaces for messages alone.

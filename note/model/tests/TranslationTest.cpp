@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <libintl.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,10 +103,12 @@ TEST(Translation, TheEnvironmentChoosesTheCatalogue)
         const char* chosen;
         const char* title;
     };
+    // Japanese first: GLib decides at its first translation whether it
+    // translates at all.
     const Case cases[] = {
+        {"C.UTF-8", nullptr, MOKURENP_LOCALE_DIR, "ja", "コントロールパレット"},
         {"en_US.UTF-8", nullptr, MOKURENP_LOCALE_DIR, "en", "Control Palette"},
         {"ja_JP.UTF-8", nullptr, MOKURENP_LOCALE_DIR, "ja", "コントロールパレット"},
-        {"C.UTF-8", nullptr, MOKURENP_LOCALE_DIR, "ja", "コントロールパレット"},
         {"C", nullptr, MOKURENP_LOCALE_DIR, "ja", "コントロールパレット"},
         {"fr_FR.UTF-8", "fr:en", MOKURENP_LOCALE_DIR, "en", "Control Palette"},
         {"C.UTF-8", "fr:en", MOKURENP_LOCALE_DIR, "en", "Control Palette"},
@@ -122,9 +125,14 @@ TEST(Translation, TheEnvironmentChoosesTheCatalogue)
         std::setlocale(LC_ALL, "");
         Translation::SetUp(c.folder);
         EXPECT_EQ(Translation::Language(), c.chosen);
+        const bool english = std::string(c.chosen) == "en";
         EXPECT_STREQ(Translation::Tr("コントロールパレット"), c.title);
         // The toolkit's and the system's catalogues are asked in the same.
         EXPECT_STREQ(g_getenv("LANGUAGE"), c.chosen);
+        // As GLib asks its own catalogue: in UTF-8.
+        bind_textdomain_codeset("glib20", "UTF-8");
+        EXPECT_STREQ(g_dgettext("glib20", "Operation not supported"),
+                     english ? "Operation not supported" : "サポートしていない操作です");
         EXPECT_STRNE(std::setlocale(LC_MESSAGES, nullptr), "C");
         // What the user set stays his for the programs started from here.
         EXPECT_EQ(Translation::UserLanguageVariableWasSet(), c.language != nullptr);
@@ -133,7 +141,6 @@ TEST(Translation, TheEnvironmentChoosesTheCatalogue)
         }
         // A reason of the system's in another language than the
         // interface's is left out.
-        const bool english = std::string(c.chosen) == "en";
         EXPECT_EQ(Translation::Reason("Operation not supported"),
                   english ? "Operation not supported" : "");
         EXPECT_EQ(Translation::Reason("サポートしていない操作です"), "サポートしていない操作です");
