@@ -4,6 +4,9 @@
 # hardening-check look at it, installs it with apt-get, starts the installed
 # program from its desktop entry on the X server in DISPLAY, ends it with
 # SIGTERM, and removes the package again, leaving the notes folder alone.
+# It checks as well that the package brings the interface's languages: the
+# English catalogue, the help page and the manual page in both languages, and
+# the toolkit's and GLib's catalogues through its dependencies.
 #
 #   tests/package_test.sh BUILD_TYPE CPACK BUILD_DIR SOURCE_DIR
 #
@@ -76,6 +79,24 @@ deb="${debs[0]}"
 version="$(dpkg-deb -f "$deb" Version)"
 dpkg-deb -x "$deb" "$tmp/root"
 
+# The interface in Japanese and in English: the English catalogue, and the
+# help page and the manual page in both languages.
+for f in usr/share/locale/en/LC_MESSAGES/mokurenp.mo usr/share/mokurenp/doc/help.htm \
+    usr/share/mokurenp/doc/help.en.htm usr/share/man/man1/mokurenp.1.gz \
+    usr/share/man/ja/man1/mokurenp.1.gz; do
+    [[ -f "$tmp/root/$f" ]] || fail "the package has no $f"
+done
+# The toolkit's own catalogues give its buttons (Yes, No, OK) in the
+# interface's language; GLib's give a failure's reason in Japanese.
+has_package() { # FIELD PACKAGE: whether the control field names the package
+    tr ',|' '\n\n' <<<"$(dpkg-deb -f "$deb" "$1")" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$2"
+}
+has_package Depends wx3.2-i18n || fail "the package does not depend on wx3.2-i18n: $(dpkg-deb -f "$deb" Depends)"
+has_package Recommends libglib2.0-data ||
+    fail "the package does not recommend libglib2.0-data: $(dpkg-deb -f "$deb" Recommends)"
+has_package Recommends fonts-noto-cjk ||
+    fail "the package does not recommend fonts-noto-cjk: $(dpkg-deb -f "$deb" Recommends)"
+
 # The changelog's newest entry is this version.
 changelog_version="$(gzip -dc "$tmp/root/usr/share/doc/mokurenp/changelog.gz" |
     sed -n '1s/^mokurenp (\([^)]*\)).*/\1/p')"
@@ -102,6 +123,11 @@ metainfo_version="$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
 
 desktop-file-validate "$tmp/root/usr/share/applications/mokurenp.desktop" ||
     fail "desktop-file-validate rejects the packaged desktop entry"
+# Its name is the program's own, Japanese, with the English from the catalogue.
+grep -qx 'Name=もくれんぷ' "$tmp/root/usr/share/applications/mokurenp.desktop" ||
+    fail "the packaged desktop entry's Name is not もくれんぷ"
+grep -qx 'Name\[en\]=Mokurenp' "$tmp/root/usr/share/applications/mokurenp.desktop" ||
+    fail "the packaged desktop entry has no Name[en]=Mokurenp"
 
 # lintian: errors and warnings fail the test, except these, which only the
 # project's owner can settle:
@@ -135,7 +161,9 @@ env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
 files=(/usr/bin/mokurenp /usr/libexec/mokurenp/mokurenp /usr/share/applications/mokurenp.desktop
     /usr/share/metainfo/local.mokurenp.mokurenp.metainfo.xml
     /usr/share/icons/hicolor/scalable/apps/mokurenp.svg /usr/share/icons/hicolor/48x48/apps/mokurenp.png
-    /usr/share/man/man1/mokurenp.1.gz /usr/share/doc/mokurenp/changelog.gz)
+    /usr/share/man/man1/mokurenp.1.gz /usr/share/man/ja/man1/mokurenp.1.gz
+    /usr/share/mokurenp/doc/help.htm /usr/share/mokurenp/doc/help.en.htm
+    /usr/share/locale/en/LC_MESSAGES/mokurenp.mo /usr/share/doc/mokurenp/changelog.gz)
 for f in "${files[@]}"; do
     [[ -f "$f" ]] || fail "$f is not installed"
 done
@@ -148,6 +176,10 @@ man_page=/usr/share/man/man1/mokurenp.1.gz
 grep -qx "$man_page" < <(man -w -a mokurenp 2>/dev/null) ||
     fail "man -w mokurenp does not find $man_page: $(man -w -a mokurenp 2>&1)"
 man --warnings -l "$man_page" 2>&1 >/dev/null | grep . && fail "man warns about $man_page"
+man_ja=/usr/share/man/ja/man1/mokurenp.1.gz
+grep -qx "$man_ja" < <(man -L ja -w mokurenp 2>/dev/null) ||
+    fail "man -L ja -w mokurenp does not find $man_ja: $(man -L ja -w mokurenp 2>&1)"
+man --warnings -l "$man_ja" 2>&1 >/dev/null | grep . && fail "man warns about $man_ja"
 # Every option the program lists in --help has an entry (a .TP tag) in the
 # page's OPTIONS.
 tags="$(gzip -dc "$man_page" |
