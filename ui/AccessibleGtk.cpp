@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "note/model/Translation.h"
 #include "ui/Accessible.h"
 #include "ui/TextAt.h"
 
@@ -152,6 +153,10 @@ void InitAction(gpointer action, gpointer)
     iface->do_action = ButtonClick;
     iface->get_n_actions = [](AtkAction*) -> gint { return 1; };
     iface->get_name = [](AtkAction*, gint) -> const gchar* { return "click"; };
+    // What a screen reader says of the action, in the interface's language.
+    iface->get_localized_name = [](AtkAction*, gint) -> const gchar* {
+        return Translation::Tr("クリック");
+    };
 }
 
 void ButtonFinalize(GObject* object)
@@ -585,6 +590,21 @@ void InitItemAction(gpointer iface, gpointer)
     action->get_n_actions = ItemActionCount;
     action->get_name = [](AtkAction* a, gint i) -> const gchar* {
         return i >= 0 && i < ItemActionCount(a) ? kItemActNames[i] : nullptr;
+    };
+    action->get_localized_name = [](AtkAction* a, gint i) -> const gchar* {
+        if (i < 0 || i >= ItemActionCount(a))
+            return nullptr;
+        switch (kItemActs[i]) {
+        case DrawnTree::Act::Activate:
+            return Translation::Tr("前面に出す");
+        case DrawnTree::Act::ToggleShown:
+            return Translation::Tr("表示・非表示");
+        case DrawnTree::Act::ToggleExpanded:
+            return Translation::Tr("開く・閉じる");
+        case DrawnTree::Act::Select:
+            break;
+        }
+        return nullptr;
     };
 }
 
