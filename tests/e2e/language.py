@@ -20,7 +20,7 @@ from access import client  # noqa: E402
 from journeys import (EXIT_TIMEOUT, StatusNotifierPanel, accessible_env,  # noqa: E402
                       accessible_program_env, expect, expect_equal, free_note, main)
 from program import BORDER, write_store  # noqa: E402
-from xdesk import focused_window, move_pointer, run, wait_for  # noqa: E402
+from xdesk import focused_window, move_pointer, run, settled, tray_icon_of, wait_for  # noqa: E402
 
 # Kana, CJK punctuation, ideographs and the full-width forms.
 JAPANESE = re.compile("[\u3000-\u30ff\u3400-\u9fff\uff00-\uffef]")
@@ -213,16 +213,17 @@ class Screen:
         self.j.hands.click((x + w // 2, y + h // 2), button)
 
 
-def program_with_language(j, notes_dir, env, env_vars, catalogue_folder):
-    """The program with the language variables `env_vars`, the others unset;
-    with `catalogue_folder`, its catalogues looked for in an empty folder."""
-    program_env = dict(accessible_program_env(env), XDG_CONFIG_HOME=j.folder("config"),
-                       XDG_DATA_HOME=j.folder("data"))
+def program_with_language(j, notes_dir, env, env_vars, catalogue_folder, run_=1):
+    """The program's `run_`-th start with the language variables
+    `env_vars`, the others unset; with `catalogue_folder`, its catalogues
+    looked for in an empty folder."""
+    program_env = dict(accessible_program_env(env), XDG_CONFIG_HOME=j.folder("config%d" % run_),
+                       XDG_DATA_HOME=j.folder("data%d" % run_))
     program_env.update(env_vars)
     if catalogue_folder:
-        program_env["MOKURENP_LOCALEDIR"] = j.folder("no-catalogues")
+        program_env["MOKURENP_LOCALEDIR"] = j.folder("no-catalogues%d" % run_)
     unset = [v for v in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG") if v not in env_vars]
-    return j.program(notes_dir, j.folder("run"), program_env,
+    return j.program(notes_dir, j.folder("run%d" % run_), program_env,
                      wrapper=["env"] + [a for v in unset for a in ("-u", v)])
 
 
@@ -448,6 +449,25 @@ def language_journey(env_vars, lang, catalogue_folder=False):
         panel.command("click " + labels[1])
         panel.wait("clicked")
         expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray's menu"), 0, "exit status")
+
+        # Without a StatusNotifierItem panel the icon is in the X server's
+        # tray, and its menu is the program's own.
+        panel.proc.terminate()
+        panel.proc.wait(10)
+        p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, 2)
+        expect_equal(p.wait_ready(), 3, "notes at the second start")
+        s.p = p
+        icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in the tray")
+        j.hands.click(icon, button=3)
+        items = s.wait(menu, "the tray icon's menu")
+        j.shot("tray-menu")
+        s.own_language(items, "the tray icon's menu")
+        s.check_equal([o["name"] for o in items],
+                      [label.replace("_", "") for label in t["tray_menu"] if label],
+                      "the tray icon's menu")
+        j.hands.key("Escape")
+        s.wait(lambda objects: objects and not menu(objects), "the tray icon's menu to close")
+        expect_equal(p.terminate(), 0, "exit status of the second start")
         s.end()
 
     return journey
