@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
@@ -15,6 +16,7 @@
 #include "note/window/Tag.h"
 #include "note/window/TagTextCtrl.h"
 #include "tests/NoteFixture.h"
+#include "ui/Desktop.h"
 #include "ui/Labels.h"
 #include "ui/ids.h"
 
@@ -404,6 +406,21 @@ TEST_F(TextCtrl, AnAddressIsLoggedOnAPressAndOpenedOnADoubleClick)
     EXPECT_EQ(opened, std::vector<wxString>{address});
     ASSERT_FALSE(log.Lines().empty());
     EXPECT_EQ(log.Lines().back(), line + "<LDClick> ");
+}
+
+// A program opened for an address chooses its language as the user asked
+// (LANGUAGE=fr:ja, which the test's desktop gives), not as the program set
+// LANGUAGE for itself.
+TEST_F(TextCtrl, AProgramOpenedForAnAddressGetsTheUsersLanguage)
+{
+    ASSERT_EQ(wxGetenv("LANGUAGE"), wxString("ja"));
+    const wxString told = wxFileName::CreateTempFileName("language");
+    ASSERT_TRUE(wxRemoveFile(told));
+    wxString reason;
+    ASSERT_TRUE(Desktop::OpenUri("mokurenp-test:" + told, &reason)) << reason;
+    ASSERT_TRUE(WaitFor([&] { return wxFileExists(told); }, 10000));
+    EXPECT_EQ(wxtest::ReadBytes(told), "fr:ja");
+    wxRemoveFile(told);
 }
 
 // An address that no program opens is said so to the palette, in Japanese,
