@@ -62,6 +62,7 @@ TEXTS = {
         "store_notice": "The notes folder held files that could not be read or that were "
                         "mended.",
         "help_missing": "The help page is missing: ",
+        "help_page": "/doc/help.en.htm",
         "cannot_open": "Could not open: http://example.invalid/page\n",
     },
     "ja": {
@@ -96,6 +97,7 @@ TEXTS = {
         "close": "閉じる",
         "store_notice": "ぴとのフォルダに読めないファイルや直したファイルがありました。",
         "help_missing": "ヘルプのページが見つかりません: ",
+        "help_page": "/doc/help.htm",
         "cannot_open": "開けませんでした: http://example.invalid/page\n",
     },
 }
@@ -377,10 +379,10 @@ def language_journey(env_vars, lang, catalogue_folder=False):
             return lambda objects: objects if [
                 o for o in objects if o["role"] == "label" and showing(o)
                 and unwrapped(words) in unwrapped(o["text"])] else None
-        objects = s.wait(notice_with("help.htm"), "the notice about the missing help page")
+        objects = s.wait(notice_with("/doc/help."), "the notice about the missing help page")
         s.own_language(objects, "the palette with the help page's notice")
-        s.check(notice_with(t["help_missing"])(objects), "the help page's notice: %r"
-                % labels_text(inside(objects, palette)))
+        s.check(notice_with(t["help_missing"] + notes_dir + t["help_page"])(objects),
+                "the help page's notice: %r" % labels_text(inside(objects, palette)))
 
         # A link in a note that nothing opens: a notice says so.
         # A right click edits the note; the link then takes a double click.
