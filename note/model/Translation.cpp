@@ -66,6 +66,13 @@ bool HasCatalogue(const std::string& folder, const std::string& name)
 
 void SetUp(const std::string& folder)
 {
+    // Chosen already (before the toolkit started, which set the locale
+    // again): the environment stays as it is, now that threads may read it.
+    if (setUp && folder == folderGiven) {
+        if (MessagesAreC())
+            std::setlocale(LC_MESSAGES, "C.UTF-8");
+        return;
+    }
     // The user's LANGUAGE is the one found first; later the program's own.
     if (!userRemembered) {
         const char* value = std::getenv("LANGUAGE");
@@ -90,6 +97,7 @@ void SetUp(const std::string& folder)
     // The default domain stays the C library's: GLib (and so GTK) stops
     // translating every domain when the default one has no catalogue for the
     // language, as the program's own language has none.
+
     // Every domain in the one language: the C library's gettext reads
     // LANGUAGE first, but ignores it under the C locale's messages, which
     // the C.UTF-8 locale (always there) replaces for messages alone.
@@ -102,6 +110,7 @@ void SetUp(const std::string& folder)
 void ForgetUserLanguageForTesting()
 {
     userRemembered = false;
+    setUp = false;
 }
 
 const std::string& Language()

@@ -31,11 +31,13 @@ bool HasCatalogue(const std::string& folder, const std::string& name);
 // Chooses the language from the environment and the catalogues in
 // `folder`, and makes the C library's gettext give it for every domain:
 // the program's, the toolkit's and the system's. Call before any text is
-// looked up; again to choose anew. The environment's LANGUAGE is set to the
-// choice; UserLanguageVariable() is what it was at the first call.
+// looked up. The environment's LANGUAGE is set to the choice;
+// UserLanguageVariable() is what it was. Called again with the same folder
+// (once the toolkit has set the locale again), it keeps the choice and the
+// environment and mends the messages' locale alone.
 void SetUp(const std::string& folder);
-// The next SetUp takes LANGUAGE as the user's again (a test that sets up
-// the environment of another user).
+// The next SetUp chooses anew, taking LANGUAGE as the user's again (a test
+// that sets up the environment of another user).
 void ForgetUserLanguageForTesting();
 
 // The chosen language ("ja" before SetUp).
