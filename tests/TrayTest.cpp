@@ -91,11 +91,18 @@ class LanguageChosenAgain
 {
 public:
     LanguageChosenAgain() : _folder(Translation::CatalogueFolder()) {}
-    ~LanguageChosenAgain() { Translation::SetUp(_folder); }
+    ~LanguageChosenAgain() { Choose(_folder); }
     LanguageChosenAgain(const LanguageChosenAgain&) = delete;
     LanguageChosenAgain& operator=(const LanguageChosenAgain&) = delete;
     // The build's catalogues.
     const std::string& Folder() const { return _folder; }
+    // The language as the environment now asks, from the catalogues in
+    // `folder`.
+    static void Choose(const std::string& folder)
+    {
+        Translation::ChooseAgainForTesting();
+        Translation::SetUp(folder);
+    }
 
 private:
     std::string _folder;
@@ -219,7 +226,7 @@ TEST_F(TrayTest, HelpPageFollowsTheLanguage)
         for (const char* page : c.pages)
             ASSERT_TRUE(wxFile().Create(work.Path() + "/doc/" + page));
         const wxtest::ScopedEnv locale("LC_ALL", c.locale);
-        Translation::SetUp(std::string(catalogues.utf8_str()));
+        LanguageChosenAgain::Choose(std::string(catalogues.utf8_str()));
         const wxFileName page = wxFileName::URLToFileName(MyTaskBarIcon::HelpPageUrl());
         EXPECT_EQ(page.GetFullPath().utf8_string(),
                   (work.Path() + "/doc/" + c.expected).utf8_string());
@@ -251,7 +258,7 @@ TEST_F(TrayTest, HelpThatCannotBeFoundInEnglishIsSaidSoInEnglish)
     const LanguageChosenAgain again;
     wxtest::TempWorkDir dir;
     const wxtest::ScopedEnv locale("LC_ALL", "en_US.UTF-8");
-    Translation::SetUp(again.Folder());
+    LanguageChosenAgain::Choose(again.Folder());
     ASSERT_EQ(Translation::Language(), "en");
     MyTaskBarIcon icon;
     palette->Show(false);

@@ -107,6 +107,11 @@ void SetUp(const std::string& folder)
     setUp = true;
 }
 
+void ChooseAgainForTesting()
+{
+    setUp = false;
+}
+
 void ForgetUserLanguageForTesting()
 {
     userRemembered = false;

@@ -36,8 +36,11 @@ bool HasCatalogue(const std::string& folder, const std::string& name);
 // (once the toolkit has set the locale again), it keeps the choice and the
 // environment and mends the messages' locale alone.
 void SetUp(const std::string& folder);
-// The next SetUp chooses anew, taking LANGUAGE as the user's again (a test
-// that sets up the environment of another user).
+// The next SetUp chooses anew, from the user's LANGUAGE as first found (a
+// test that changes the locale's variables).
+void ChooseAgainForTesting();
+// The same, taking LANGUAGE as the user's again (a test that sets up the
+// environment of another user).
 void ForgetUserLanguageForTesting();
 
 // The chosen language ("ja" before SetUp).
