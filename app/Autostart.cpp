@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "note/model/Translation.h"
+
 namespace {
 std::string ConfigHome()
 {
@@ -63,15 +65,21 @@ bool Autostart::IsOn()
 
 std::string Autostart::EntryText(const std::string& command, const std::string& folder)
 {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Mokurenp\n"
-                       "Name[ja]=もくれんぷ\n" // not translated: the entry has each language
-                       "Comment=Sticky notes on the desktop\n"
-                       "Comment[ja]=デスクトップに貼るぴと\n" // not translated: as above
-                       "Icon=mokurenp\n"
-                       "Exec=" +
-                       EntryValue(ExecArgument(command)) + "\n";
+    // Named as the installed desktop entry is: in the program's own
+    // Japanese, and in the interface's language when it is another.
+    const char* name = Translation::Mark("もくれんぷ");
+    const char* comment = Translation::Mark("デスクトップに貼るぴと");
+    std::string text = "[Desktop Entry]\nType=Application\n";
+    text += "Name=" + EntryValue(name) + "\n";
+    if (!Translation::IsOwnLanguage())
+        text += "Name[" + Translation::Language() + "]=" + EntryValue(Translation::Tr(name)) + "\n";
+    text += "Comment=" + EntryValue(comment) + "\n";
+    if (!Translation::IsOwnLanguage())
+        text += "Comment[" + Translation::Language() + "]=" + EntryValue(Translation::Tr(comment)) +
+                "\n";
+    text += "Icon=mokurenp\n"
+            "Exec=" +
+            EntryValue(ExecArgument(command)) + "\n";
     if (!folder.empty())
         text += "Path=" + EntryValue(folder) + "\n";
     text += "Terminal=false\n"

@@ -4,7 +4,7 @@
     unmarked_texts.py FILE...
 
 A string literal that holds Japanese (any character beyond ASCII) is a text
-of the interface and must be the message of Tr or TrN (Labels::Tr,
+of the interface and must be the message of Tr, TrN or Mark (Labels::Tr,
 Translation::Tr), which scripts/update-po collects; so must a literal with
 letters handed straight to what shows a text (a tooltip, a label, a title, a
 menu item, a notice, a box). A line that says "not translated" in a comment
@@ -15,7 +15,7 @@ exits non-zero when there is one."""
 import re
 import sys
 
-MARKS = {"Tr", "TrN"}
+MARKS = {"Tr", "TrN", "Mark"}
 # What shows its text argument to the user.
 SHOWS = {"SetToolTip", "SetLabel", "SetLabelText", "SetTitle", "SetHint", "SetHelpText",
          "ShowNotice", "PostNotice", "MessageBox", "wxMessageBox", "wxButton", "wxStaticText",

@@ -344,6 +344,32 @@ TEST_F(TrayTest, StartAtLoginItemWritesAndRemovesTheAutostartEntry)
               std::string::npos);
 }
 
+// The start-at-login entry is named in the program's own Japanese, and in the
+// interface's language besides when that is another, as the installed desktop
+// entry is.
+TEST_F(TrayTest, TheStartAtLoginEntryIsNamedInTheInterfacesLanguage)
+{
+    if (Translation::UserLanguageVariableWasSet() && !Translation::UserLanguageVariable().empty())
+        GTEST_SKIP() << "LANGUAGE=" << Translation::UserLanguageVariable()
+                     << " is set, and it comes before the locale that this test chooses";
+    const LanguageChosenAgain again;
+    for (const char* locale : {"C.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const wxtest::ScopedEnv chosen("LC_ALL", locale);
+        LanguageChosenAgain::Choose(again.Folder());
+        const bool english = Translation::Language() == "en";
+        EXPECT_EQ(english, std::string(locale) == "en_US.UTF-8");
+        const std::string text = Autostart::EntryText("/x/mokurenp", "");
+        EXPECT_NE(text.find("\nName=もくれんぷ\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nComment=デスクトップに貼るぴと\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nName[en]=Mokurenp\n") != std::string::npos, english) << text;
+        EXPECT_EQ(text.find("\nComment[en]=Sticky notes on the desktop\n") != std::string::npos,
+                  english)
+            << text;
+        EXPECT_EQ(text.find("[ja]"), std::string::npos) << text;
+    }
+}
+
 // The log is dropped without the log window: a start at login that cannot be
 // set is told in the palette, and the notice goes once it can.
 TEST_F(TrayTest, StartAtLoginThatCannotBeSetIsSaidSo)

@@ -56,6 +56,13 @@ bool UserLanguageVariableWasSet();
 
 // The text of `msgid` in the interface's language, as UTF-8.
 const char* Tr(const char* msgid);
+// `msgid` itself, marked as a text of the catalogues (looked up later with
+// Tr, or kept in the program's own language where a file holds each
+// language).
+constexpr const char* Mark(const char* msgid)
+{
+    return msgid;
+}
 // The same for a text with a number: `plural` is the id's plural form, used
 // when no catalogue is (Japanese has one form for every number).
 const char* TrN(const char* msgid, const char* plural, unsigned long n);
