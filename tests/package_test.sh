@@ -89,7 +89,7 @@ done
 # The toolkit's own catalogues give its buttons (Yes, No, OK) in the
 # interface's language; GLib's give a failure's reason in Japanese.
 has_package() { # FIELD PACKAGE: whether the control field names the package
-    tr ',|' '\n\n' <<<"$(dpkg-deb -f "$deb" "$1")" | sed 's/^ *//; s/[ (].*//' | grep -qxF "$2"
+    dpkg-deb -f "$deb" "$1" | sed 's/[,|]/\n/g' | sed 's/^ *//; s/[ (].*//' | grep -xF "$2" >/dev/null
 }
 has_package Depends wx3.2-i18n || fail "the package does not depend on wx3.2-i18n: $(dpkg-deb -f "$deb" Depends)"
 has_package Recommends libglib2.0-data ||
