@@ -391,8 +391,8 @@ TEST_F(PaletteTest, TreeKeysActOnTheFocusedItemsNote)
                     sim.Char(c.key, c.modifiers);
                     WaitFor([&] { return !gone; }, 3000);
                 },
-                wxtest::ExpectMessageBox(wxID_YES, Labels::DeleteCaption(), Labels::DeleteQuestion(),
-                                         wxNO_DEFAULT));
+                wxtest::ExpectMessageBox(wxID_YES, Labels::DeleteCaption(),
+                                         Labels::DeleteQuestion(), wxNO_DEFAULT));
             EXPECT_FALSE(gone);
             EXPECT_EQ(NoteBoard::Notes().GetCount(), 1u);
         } else if (c.key == WXK_MENU || c.key == WXK_F10) {
