@@ -1,5 +1,6 @@
 #include "app/MyTaskBarIcon.h"
 
+#include <glib.h>
 #include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -41,17 +42,17 @@ MyFrame* Palette()
 }
 
 // The help pages for the interface's language, the best first: the page of
-// the language as it stands ("help.en_US.htm"), of the language alone
-// ("help.en.htm"), then the program's own page, in Japanese ("help.htm").
+// the language as it stands ("help.en_US.htm"), of its shorter forms down to
+// the language alone ("help.en.htm", GLib's variants of a locale name), then
+// the program's own page, in Japanese ("help.htm").
 std::vector<wxString> HelpPageNames()
 {
     std::vector<wxString> names;
     if (!Translation::IsOwnLanguage()) {
-        const wxString language = wxString::FromUTF8(Translation::Language());
-        const wxString alone = language.BeforeFirst('_').BeforeFirst('.').BeforeFirst('@');
-        names.push_back("help." + language + ".htm");
-        if (!alone.empty() && alone != language)
-            names.push_back("help." + alone + ".htm");
+        gchar** variants = g_get_locale_variants(Translation::Language().c_str());
+        for (gchar** variant = variants; *variant; ++variant)
+            names.push_back("help." + wxString::FromUTF8(*variant) + ".htm");
+        g_strfreev(variants);
     }
     names.push_back("help.htm");
     return names;
