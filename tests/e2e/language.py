@@ -13,6 +13,7 @@ program's own, and the toolkit's buttons are Japanese too.
 
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,7 +21,8 @@ from access import client  # noqa: E402
 from journeys import (EXIT_TIMEOUT, StatusNotifierPanel, accessible_env,  # noqa: E402
                       accessible_program_env, expect, expect_equal, free_note, main)
 from program import BORDER, write_store  # noqa: E402
-from xdesk import focused_window, move_pointer, run, settled, tray_icon_of, wait_for  # noqa: E402
+from xdesk import (Failure, focused_window, move_pointer, run, settled,  # noqa: E402
+                   tray_host_present, tray_icon_of, wait_for)
 
 # Kana, CJK punctuation, ideographs and the full-width forms.
 JAPANESE = re.compile("[\u3000-\u30ff\u3400-\u9fff\uff00-\uffef]")
@@ -197,9 +199,9 @@ class Screen:
 
     def check_named(self, objects, role, key, what):
         self.check(named(objects, role, self.texts[key]),
-                   "%s: no %s named %r; there are %s" % (
-                       what, role, self.texts[key],
-                       sorted({(o["role"], o["name"]) for o in objects if o["name"]})))
+                   "%s: no %s named %r; the %ss are named %s" % (
+                       what, role, self.texts[key], role,
+                       sorted({o["name"] for o in objects if o["role"] == role})))
 
     def own_language(self, objects, what):
         """In English: nothing Japanese among `objects`."""
@@ -258,218 +260,242 @@ def language_journey(env_vars, lang, catalogue_folder=False):
         s = Screen(j, p, env, lang)
         t = s.texts
 
-        # The tray's item as a panel shows it.
-        item = panel.wait("item")
-        labels = [label for _, label, _, _ in item["menu"]]
-        expect_equal(len(labels), len(t["tray_menu"]), "entries in the tray's menu")
-        s.check_equal({"title": item["title"], "tooltip": item["tooltip"], "menu": labels},
-                      {"title": t["tray_title"], "tooltip": t["tray_title"],
-                       "menu": t["tray_menu"]}, "the tray's item")
-        if lang == "en":
-            found = [v for v in [item["title"], item["tooltip"]] + labels if has_japanese(v)]
-            s.check(not found, "Japanese in the tray's item: %r" % found)
+        # A check that stops the journey ends it with the texts found wrong
+        # before it.
+        try:
+            # The tray's item as a panel shows it.
+            item = panel.wait("item")
+            labels = [label for _, label, _, _ in item["menu"]]
+            expect_equal(len(labels), len(t["tray_menu"]), "entries in the tray's menu")
+            s.check_equal({"title": item["title"], "tooltip": item["tooltip"], "menu": labels},
+                          {"title": t["tray_title"], "tooltip": t["tray_title"],
+                           "menu": t["tray_menu"]}, "the tray's item")
+            if lang == "en":
+                found = [v for v in [item["title"], item["tooltip"]] + labels if has_japanese(v)]
+                s.check(not found, "Japanese in the tray's item: %r" % found)
 
-        # The palette with its notice about the mended file, and the notes.
-        def palette_and_notes(objects):
-            notice = [o for o in objects if o["role"] == "label" and showing(o)
-                      and "Tag1.txt" in (o["text"] or "")]
-            return len(windows(objects)) == 6 and notice and objects
-        objects = s.wait(palette_and_notes, "the palette with its notice and the five free "
-                         "notes")
-        palette = [w for w in windows(objects)
-                   if any(o["role"] == "tree" for o in inside(objects, w))]
-        expect(len(palette) == 1, "no one palette among %r" % windows(objects))
-        palette = palette[0]
-        in_palette = inside(objects, palette)
-        s.own_language(objects, "the palette and the notes")
-        s.check_equal(palette["name"], t["palette"], "the palette's title")
-        for role, key in (("push button", "create"), ("push button", "trash"),
-                          ("text", "search"), ("tree", "list"), ("label", "create_box"),
-                          ("label", "list"), ("push button", "close")):
-            s.check_named(in_palette, role, key, "the palette")
-        # The notice's close button tells what it does in the toolkit's words.
-        closers = [o for o in in_palette if o["role"] == "push button" and showing(o)
-                   and o["name"] == t["close"]]
-        s.check([o["description"] for o in closers] == [t["bar_close_tip"]],
-                "the notice's close button's tooltip: %r" % closers)
-        notice = [o["text"] for o in in_palette if o["role"] == "label" and showing(o)
-                  and "Tag1.txt" in (o["text"] or "")][0]
-        s.check(unwrapped(notice).startswith(unwrapped(t["store_notice"])),
-                "the store notice: %r" % notice)
-        # Every note's two strip buttons, the held ones' too.
-        strips = [o["name"] for o in objects if o["role"] == "push button"
-                  and o["window"] != palette["name"]]
-        for key in ("fold", "hide"):
-            s.check_equal(strips.count(t[key]), 8, "the notes' buttons named %r" % t[key])
+            # The palette with its notice about the mended file, and the notes.
+            def palette_and_notes(objects):
+                notice = [o for o in objects if o["role"] == "label" and showing(o)
+                          and "Tag1.txt" in (o["text"] or "")]
+                return len(windows(objects)) == 6 and notice and objects
+            objects = s.wait(palette_and_notes, "the palette with its notice and the five free "
+                             "notes")
+            palette = [w for w in windows(objects)
+                       if any(o["role"] == "tree" for o in inside(objects, w))]
+            expect(len(palette) == 1, "no one palette among %r" % windows(objects))
+            palette = palette[0]
+            in_palette = inside(objects, palette)
+            s.own_language(objects, "the palette and the notes")
+            s.check_equal(palette["name"], t["palette"], "the palette's title")
+            for role, key in (("push button", "create"), ("push button", "trash"),
+                              ("text", "search"), ("tree", "list"), ("label", "create_box"),
+                              ("label", "list"), ("push button", "close")):
+                s.check_named(in_palette, role, key, "the palette")
+            # The notice's close button tells what it does in the toolkit's words.
+            closers = [o for o in in_palette if o["role"] == "push button" and showing(o)
+                       and o["name"] == t["close"]]
+            s.check([o["description"] for o in closers] == [t["bar_close_tip"]],
+                    "the notice's close button's tooltip: %r" % closers)
+            notice = [o["text"] for o in in_palette if o["role"] == "label" and showing(o)
+                      and "Tag1.txt" in (o["text"] or "")][0]
+            s.check(unwrapped(notice).startswith(unwrapped(t["store_notice"])),
+                    "the store notice: %r" % notice)
+            # Every note's two strip buttons, the held ones' too.
+            strips = [o["name"] for o in objects if o["role"] == "push button"
+                      and o["window"] != palette["name"]]
+            for key in ("fold", "hide"):
+                s.check_equal(strips.count(t[key]), 8, "the notes' buttons named %r" % t[key])
 
-        # The strip buttons' tooltips, shown under the pointer: the note
-        # tells the one under the pointer as its description.
-        note = [w for w in windows(objects) if w["name"] == "first note"][0]
-        x, y = note["extents"][:2]
-        shown = None
-        for key, at in (("fold", (x + BORDER + 9, y + BORDER + 9)),
-                        ("hide", (x + BORDER + 9, y + BORDER + 28))):
-            # In from outside, then a motion over the button itself.
-            j.hands.bring_pointer((at[0] + 1, at[1] + 1))
-            move_pointer(at)
-            tip = s.wait(lambda objects: [o for o in inside(objects, note)
-                                          if "has tooltip" in o["states"] and o["description"]
-                                          and o["description"] != shown], "the %s button's "
-                         "tooltip under the pointer" % key)[0]
-            shown = tip["description"]
-            s.check_equal(shown, t[key], "the %s button's tooltip" % key)
-            s.own_language([tip], "the %s button's tooltip" % key)
-        move_pointer(j.hands.rest)
+            # The strip buttons' tooltips, shown under the pointer: the note
+            # tells the one under the pointer as its description.
+            note = [w for w in windows(objects) if w["name"] == "first note"][0]
+            x, y = note["extents"][:2]
+            shown = None
+            for key, at in (("fold", (x + BORDER + 9, y + BORDER + 9)),
+                            ("hide", (x + BORDER + 9, y + BORDER + 28))):
+                # In from outside, then a motion over the button itself.
+                j.hands.bring_pointer((at[0] + 1, at[1] + 1))
+                move_pointer(at)
+                tip = s.wait(lambda objects: [o for o in inside(objects, note)
+                                              if "has tooltip" in o["states"] and o["description"]
+                                              and o["description"] != shown], "the %s button's "
+                             "tooltip under the pointer" % key)[0]
+                shown = tip["description"]
+                s.check_equal(shown, t[key], "the %s button's tooltip" % key)
+                s.own_language([tip], "the %s button's tooltip" % key)
+            move_pointer(j.hands.rest)
 
-        # The note's menu, and the delete question from it, answered No.
-        j.hands.click((x + BORDER + 18, y + BORDER + 100), button=3)
-
-        def menu(objects):
-            return [o for o in objects if o["role"] in MENU_ITEMS and showing(o)]
-        items = s.wait(menu, "the note's menu")
-        j.shot("note-menu")
-        s.own_language(items, "the note's menu")
-        s.check_equal([o["name"] for o in items], t["menu"], "the note's menu")
-        before = [w["name"] for w in windows(objects)]
-        s.click(items[-1])
-        box, question, _ = s.opened(before, "the delete question")
-        s.own_language(question, "the delete question")
-        s.check_equal(box["name"], t["delete_caption"], "the delete question's caption")
-        s.check_equal(labels_text(question), t["delete_question"], "the delete question")
-        buttons = [o for o in question if o["role"] == "push button"]
-        # No, the default answer, whatever its name; Yes the other.
-        no = [b for b in buttons if "is default" in b["states"]]
-        expect(len(buttons) == 2 and len(no) == 1, "not two buttons, one of them the default, "
-               "in the delete question: %r" % buttons)
-        yes = [b for b in buttons if b is not no[0]]
-        s.check_one_of(no[0]["name"], t["no"], "the delete question's default button")
-        s.check_one_of(yes[0]["name"], t["yes"], "the delete question's other button")
-        s.click(no[0])
-        s.closed(box, "the delete question to close after No")
-
-        # The tree item's menu.
-        item = named(in_palette, "tree item", "first note")
-        expect(item, "no tree item for the first note")
-        s.click(item[0], button=3)
-        items = s.wait(menu, "the tree item's menu")
-        s.own_language(items, "the tree item's menu")
-        s.check_equal([o["name"] for o in items], t["menu"], "the tree item's menu")
-        j.hands.key("Escape")
-        s.wait(lambda objects: objects and not menu(objects), "the tree item's menu to close")
-
-        # The About box from the tray's item.
-        panel.command("click " + labels[4])
-        panel.wait("clicked")
-        box, about, _ = s.opened(before, "the About box")
-        s.own_language(about, "the About box")
-        s.check_equal(box["name"], t["about_caption"], "the About box's caption")
-        s.check(labels_text(about).startswith(t["about_text"]),
-                "the About box's text: %r" % labels_text(about))
-        ok = [o for o in about if o["role"] == "push button"]
-        expect(len(ok) == 1, "no one button in the About box: %r" % ok)
-        s.check_one_of(ok[0]["name"], t["ok"], "the About box's button")
-        s.click(ok[0])
-        s.closed(box, "the About box to close after OK")
-
-        # The help page is not there: a notice says so.
-        panel.command("click " + labels[3])
-        panel.wait("clicked")
-
-        def notice_with(words):
-            return lambda objects: objects if [
-                o for o in objects if o["role"] == "label" and showing(o)
-                and unwrapped(words) in unwrapped(o["text"])] else None
-        objects = s.wait(notice_with("/doc/help."), "the notice about the missing help page")
-        s.own_language(objects, "the palette with the help page's notice")
-        s.check(notice_with(t["help_missing"] + notes_dir + t["help_page"])(objects),
-                "the help page's notice: %r" % labels_text(inside(objects, palette)))
-
-        # A link in a note that nothing opens: a notice says so.
-        # A right click edits the note; the link then takes a double click.
-        link = [w for w in windows(objects) if w["name"].startswith("see ")][0]
-        x, y, w, h = link["extents"]
-        wid = [n.wid for n in p.notes() if n.rect == (x, y, w, h)]
-        expect(wid, "no window of the link's note at %r among %r" % (link["extents"], p.notes()))
-        j.hands.click((x + w // 2, y + h - 20), button=3)
-        wait_for(lambda: focused_window() == wid[0], j.timeout,
-                 "the keyboard on the link's note after a right click")
-        j.hands.bring_pointer((x + 70, y + 13))
-        run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
-        objects = s.wait(notice_with(LINK), "the notice about the link that nothing opens")
-        j.shot("link-notice")
-        s.own_language(objects, "the palette with the link's notice")
-        s.check(notice_with(t["cannot_open"])(objects), "the link's notice: %r"
-                % labels_text(inside(objects, palette)))
-        j.hands.key("Escape")
-
-        # The trash, empty.
-        trash = [o for o in inside(objects, palette) if o["role"] == "push button"
-                 and o["name"] == t["trash"]]
-        expect(trash, "no trash button named %r" % t["trash"])
-        s.click(trash[0])
-        box, trash_box, _ = s.opened(before, "the empty trash box")
-        s.own_language(trash_box, "the trash box")
-        s.check_equal(box["name"], t["trash_title"], "the trash box's title")
-        buttons = [o for o in trash_box if o["role"] == "push button"]
-        s.check_equal(sorted(b["name"] for b in buttons), sorted([t["restore"], t["close"]]),
-                      "the trash box's buttons")
-        s.check([o for o in trash_box if t["trash_empty"] in (o["name"], o["text"])],
-                "the trash box does not say %r" % t["trash_empty"])
-        s.check([o for o in trash_box if o["name"] == t["trash_list"]],
-                "the trash box's list is not named %r" % t["trash_list"])
-        j.hands.key("Escape")
-        s.closed(box, "the trash box to close after Escape")
-
-        # The two holders deleted with Yes, each with the notes it holds.
-        for name in ("holder one", "holder two"):
-            holder = [w for w in windows(objects) if w["name"] == name][0]
-            x, y = holder["extents"][:2]
+            # The note's menu, and the delete question from it, answered No.
             j.hands.click((x + BORDER + 18, y + BORDER + 100), button=3)
-            s.click(s.wait(menu, "%s's menu" % name)[-1])
-            box, question, _ = s.opened(before, "the question to delete %s" % name)
-            s.own_language(question, "the question to delete %s" % name)
+
+            def menu(objects):
+                return [o for o in objects if o["role"] in MENU_ITEMS and showing(o)]
+            items = s.wait(menu, "the note's menu")
+            j.shot("note-menu")
+            s.own_language(items, "the note's menu")
+            s.check_equal([o["name"] for o in items], t["menu"], "the note's menu")
+            before = [w["name"] for w in windows(objects)]
+            s.click(items[-1])
+            box, question, _ = s.opened(before, "the delete question")
+            s.own_language(question, "the delete question")
             s.check_equal(box["name"], t["delete_caption"], "the delete question's caption")
-            yes = [o for o in question if o["role"] == "push button"
-                   and "is default" not in o["states"]]
-            expect(len(yes) == 1, "no one other button than the default: %r" % question)
-            s.click(yes[0])
-            s.closed(box, "the question to close after Yes")
-            s.wait(lambda objects: objects and name not in [w["name"] for w in windows(objects)],
-                   "%s to go" % name)
-        s.click(trash[0])
-        box, trash_box, _ = s.opened(before, "the trash box")
-        s.own_language(trash_box, "the trash box with two deletions")
-        lines = [o["name"] for o in trash_box if o["role"] == "table cell"]
-        when = r"\d{4}-\d\d-\d\d \d\d:\d\d"
-        for key in ("trash_line", "trash_lines"):
-            wanted = re.compile(t[key][0] + when + t[key][1])
-            s.check([line for line in lines if wanted.fullmatch(line)],
-                    "no line of the trash box is %r: %r" % (wanted.pattern, lines))
-        j.hands.key("Escape")
-        s.closed(box, "the trash box to close after Escape")
+            s.check_equal(labels_text(question), t["delete_question"], "the delete question")
+            buttons = [o for o in question if o["role"] == "push button"]
+            # No, the default answer, whatever its name; Yes the other.
+            no = [b for b in buttons if "is default" in b["states"]]
+            expect(len(buttons) == 2 and len(no) == 1, "not two buttons, one of them the default, "
+                   "in the delete question: %r" % buttons)
+            yes = [b for b in buttons if b is not no[0]]
+            s.check_one_of(no[0]["name"], t["no"], "the delete question's default button")
+            s.check_one_of(yes[0]["name"], t["yes"], "the delete question's other button")
+            s.click(no[0])
+            s.closed(box, "the delete question to close after No")
 
-        panel.command("click " + labels[1])
-        panel.wait("clicked")
-        expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray's menu"), 0, "exit status")
+            # The tree item's menu.
+            item = named(in_palette, "tree item", "first note")
+            expect(item, "no tree item for the first note")
+            s.click(item[0], button=3)
+            items = s.wait(menu, "the tree item's menu")
+            s.own_language(items, "the tree item's menu")
+            s.check_equal([o["name"] for o in items], t["menu"], "the tree item's menu")
+            j.hands.key("Escape")
+            s.wait(lambda objects: objects and not menu(objects), "the tree item's menu to close")
 
-        # Without a StatusNotifierItem panel the icon is in the X server's
-        # tray, and its menu is the program's own.
-        panel.proc.terminate()
-        panel.proc.wait(10)
-        p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, 2)
-        expect_equal(p.wait_ready(), 3, "notes at the second start")
-        s.p = p
-        icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in the tray")
-        j.hands.click(icon, button=3)
-        items = s.wait(menu, "the tray icon's menu")
-        j.shot("tray-menu")
-        s.own_language(items, "the tray icon's menu")
-        s.check_equal([o["name"] for o in items],
-                      [label.replace("_", "") for label in t["tray_menu"] if label],
-                      "the tray icon's menu")
-        j.hands.key("Escape")
-        s.wait(lambda objects: objects and not menu(objects), "the tray icon's menu to close")
-        expect_equal(p.terminate(), 0, "exit status of the second start")
+            # The About box from the tray's item.
+            panel.command("click " + labels[4])
+            panel.wait("clicked")
+            box, about, _ = s.opened(before, "the About box")
+            s.own_language(about, "the About box")
+            s.check_equal(box["name"], t["about_caption"], "the About box's caption")
+            s.check(labels_text(about).startswith(t["about_text"]),
+                    "the About box's text: %r" % labels_text(about))
+            ok = [o for o in about if o["role"] == "push button"]
+            expect(len(ok) == 1, "no one button in the About box: %r" % ok)
+            s.check_one_of(ok[0]["name"], t["ok"], "the About box's button")
+            s.click(ok[0])
+            s.closed(box, "the About box to close after OK")
+
+            # The help page is not there: a notice says so.
+            panel.command("click " + labels[3])
+            panel.wait("clicked")
+
+            def notice_with(words):
+                return lambda objects: objects if [
+                    o for o in objects if o["role"] == "label" and showing(o)
+                    and unwrapped(words) in unwrapped(o["text"])] else None
+            objects = s.wait(notice_with("/doc/help."), "the notice about the missing help page")
+            s.own_language(objects, "the palette with the help page's notice")
+            s.check(notice_with(t["help_missing"] + notes_dir + t["help_page"])(objects),
+                    "the help page's notice: %r" % labels_text(inside(objects, palette)))
+
+            # A link in a note that nothing opens: a notice says so.
+            # A right click edits the note; the link then takes a double click.
+            link = [w for w in windows(objects) if w["name"].startswith("see ")][0]
+            x, y, w, h = link["extents"]
+            wid = [n.wid for n in p.notes() if n.rect == (x, y, w, h)]
+            expect(wid, "no window of the link's note at %r among %r"
+                   % (link["extents"], p.notes()))
+            j.hands.click((x + w // 2, y + h - 20), button=3)
+            wait_for(lambda: focused_window() == wid[0], j.timeout,
+                     "the keyboard on the link's note after a right click")
+            j.hands.bring_pointer((x + 70, y + 13))
+            run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+            objects = s.wait(notice_with(LINK), "the notice about the link that nothing opens")
+            j.shot("link-notice")
+            s.own_language(objects, "the palette with the link's notice")
+            s.check(notice_with(t["cannot_open"])(objects), "the link's notice: %r"
+                    % labels_text(inside(objects, palette)))
+            # The reason GIO gives, in the interface's language: GLib's English
+            # is always there, its Japanese only with its catalogue; an English
+            # reason is left out of the Japanese notice.
+            told = [o["text"] for o in inside(objects, palette) if o["role"] == "label"
+                    and unwrapped(LINK) in unwrapped(o["text"])][0]
+            reason = re.search(re.escape(unwrapped(LINK)) + r"\(([^()]+)\)", unwrapped(told))
+            if lang == "en":
+                s.check(reason, "the link's notice gives no reason: %r" % told)
+            else:
+                s.check(not reason or has_japanese(reason.group(1)),
+                        "the link's notice gives a reason not in Japanese: %r" % told)
+            j.hands.key("Escape")
+
+            # The trash, empty.
+            trash = [o for o in inside(objects, palette) if o["role"] == "push button"
+                     and o["name"] == t["trash"]]
+            expect(trash, "no trash button named %r" % t["trash"])
+            s.click(trash[0])
+            box, trash_box, _ = s.opened(before, "the empty trash box")
+            s.own_language(trash_box, "the trash box")
+            s.check_equal(box["name"], t["trash_title"], "the trash box's title")
+            buttons = [o for o in trash_box if o["role"] == "push button"]
+            s.check_equal(sorted(b["name"] for b in buttons), sorted([t["restore"], t["close"]]),
+                          "the trash box's buttons")
+            s.check([o for o in trash_box if t["trash_empty"] in (o["name"], o["text"])],
+                    "the trash box does not say %r" % t["trash_empty"])
+            s.check([o for o in trash_box if o["name"] == t["trash_list"]],
+                    "the trash box's list is not named %r" % t["trash_list"])
+            j.hands.key("Escape")
+            s.closed(box, "the trash box to close after Escape")
+
+            # The two holders deleted with Yes, each with the notes it holds.
+            for name in ("holder one", "holder two"):
+                holder = [w for w in windows(objects) if w["name"] == name][0]
+                x, y = holder["extents"][:2]
+                j.hands.click((x + BORDER + 18, y + BORDER + 100), button=3)
+                s.click(s.wait(menu, "%s's menu" % name)[-1])
+                box, question, _ = s.opened(before, "the question to delete %s" % name)
+                s.own_language(question, "the question to delete %s" % name)
+                s.check_equal(box["name"], t["delete_caption"], "the delete question's caption")
+                yes = [o for o in question if o["role"] == "push button"
+                       and "is default" not in o["states"]]
+                expect(len(yes) == 1, "no one other button than the default: %r" % question)
+                s.click(yes[0])
+                s.closed(box, "the question to close after Yes")
+                s.wait(lambda objects: objects and name not in
+                       [w["name"] for w in windows(objects)],
+                       "%s to go" % name)
+            s.click(trash[0])
+            box, trash_box, _ = s.opened(before, "the trash box")
+            s.own_language(trash_box, "the trash box with two deletions")
+            lines = [o["name"] for o in trash_box if o["role"] == "table cell"]
+            when = r"\d{4}-\d\d-\d\d \d\d:\d\d"
+            for key in ("trash_line", "trash_lines"):
+                wanted = re.compile(t[key][0] + when + t[key][1])
+                s.check([line for line in lines if wanted.fullmatch(line)],
+                        "no line of the trash box is %r: %r" % (wanted.pattern, lines))
+            j.hands.key("Escape")
+            s.closed(box, "the trash box to close after Escape")
+
+            panel.command("click " + labels[1])
+            panel.wait("clicked")
+            expect_equal(p.wait_exit(EXIT_TIMEOUT, "Exit in the tray's menu"), 0, "exit status")
+
+            # Without a StatusNotifierItem panel the icon is in the X server's
+            # tray, and its menu is the program's own.
+            panel.proc.terminate()
+            panel.proc.wait(10)
+            if not tray_host_present():
+                # The tray that the run began with has gone meanwhile.
+                j.own(subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right",
+                                        "--widthtype", "pixel", "--width", "120"],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                wait_for(tray_host_present, j.timeout, "trayer to take the system tray")
+            p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, 2)
+            expect_equal(p.wait_ready(), 3, "notes at the second start")
+            s.p = p
+            icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in the tray")
+            j.hands.click(icon, button=3)
+            items = s.wait(menu, "the tray icon's menu")
+            j.shot("tray-menu")
+            s.own_language(items, "the tray icon's menu")
+            s.check_equal([o["name"] for o in items],
+                          [label.replace("_", "") for label in t["tray_menu"] if label],
+                          "the tray icon's menu")
+            j.hands.key("Escape")
+            s.wait(lambda objects: objects and not menu(objects), "the tray icon's menu to close")
+            expect_equal(p.terminate(), 0, "exit status of the second start")
+        except Failure as e:
+            s.faults.append(str(e))
         s.end()
 
     return journey
