@@ -235,8 +235,10 @@ def language_journey(env_vars, lang, catalogue_folder=False):
     """A journey under the language variables `env_vars` (the others unset)
     whose interface is in `lang`: the palette, the notes with their
     tooltips, the menus of a note and of a tree item, the delete question,
-    the tray's item and its About box, three notices (a mended file, a help
-    page missing, a link that nothing opens) and the trash box."""
+    the tray's item on a StatusNotifierItem panel and its About box, three
+    notices (a mended file, a help page missing, a link that nothing opens),
+    the trash box empty and with two deletions, and the XEmbed tray icon's
+    menu at a second start without the panel."""
 
     def journey(j):
         notes_dir = j.folder("notes")
