@@ -217,21 +217,24 @@ class Screen:
         self.j.hands.click((x + w // 2, y + h // 2), button)
 
 
-def program_with_language(j, notes_dir, env, env_vars, catalogue_folder, run_=1):
+def program_with_language(j, notes_dir, env, env_vars, catalogue_folder, no_locales, run_=1):
     """The program's `run_`-th start with the language variables
     `env_vars`, the others unset; with `catalogue_folder`, its catalogues
-    looked for in an empty folder."""
+    looked for in an empty folder; with `no_locales`, the C library's
+    locales looked for in an empty folder, as where none was generated."""
     program_env = dict(accessible_program_env(env), XDG_CONFIG_HOME=j.folder("config%d" % run_),
                        XDG_DATA_HOME=j.folder("data%d" % run_))
     program_env.update(env_vars)
     if catalogue_folder:
         program_env["MOKURENP_LOCALEDIR"] = j.folder("no-catalogues%d" % run_)
+    if no_locales:
+        program_env["LOCPATH"] = j.folder("no-locales%d" % run_)
     unset = [v for v in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG") if v not in env_vars]
     return j.program(notes_dir, j.folder("run%d" % run_), program_env,
                      wrapper=["env"] + [a for v in unset for a in ("-u", v)])
 
 
-def language_journey(env_vars, lang, catalogue_folder=False):
+def language_journey(env_vars, lang, catalogue_folder=False, no_locales=False):
     """A journey under the language variables `env_vars` (the others unset)
     whose interface is in `lang`: the palette, the notes with their
     tooltips, the menus of a note and of a tree item, the delete question,
@@ -257,7 +260,7 @@ def language_journey(env_vars, lang, catalogue_folder=False):
             f.write(BROKEN)
         env = accessible_env(j)
         panel = StatusNotifierPanel(j, env["DBUS_SESSION_BUS_ADDRESS"])
-        p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder)
+        p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, no_locales)
         expect_equal(p.wait_ready(), 8, "notes at the start")
         s = Screen(j, p, env, lang)
         t = s.texts
@@ -482,7 +485,8 @@ def language_journey(env_vars, lang, catalogue_folder=False):
                                         "--widthtype", "pixel", "--width", "120"],
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
                 wait_for(tray_host_present, j.timeout, "trayer to take the system tray")
-            p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, 2)
+            p = program_with_language(j, notes_dir, env, env_vars, catalogue_folder, no_locales,
+                                      2)
             expect_equal(p.wait_ready(), 3, "notes at the second start")
             s.p = p
             icon = settled(lambda: tray_icon_of("mokurenp"), j.timeout, "the tray icon in the tray")
@@ -510,6 +514,9 @@ JOURNEYS = [
     ("fr_then_en", language_journey({"LANGUAGE": "fr:en", "LANG": "fr_FR.UTF-8"}, "en")),
     ("fr_then_en_C", language_journey({"LANGUAGE": "fr:en", "LANG": "C.UTF-8"}, "en")),
     ("no_catalogue", language_journey({"LANG": "en_US.UTF-8"}, "ja", catalogue_folder=True)),
+    # Where the locale was never generated the C library falls back to C.
+    ("en_US_not_generated", language_journey({"LANG": "en_US.UTF-8"}, "en", no_locales=True)),
+    ("ja_JP_not_generated", language_journey({"LANG": "ja_JP.UTF-8"}, "ja", no_locales=True)),
 ]
 
 
