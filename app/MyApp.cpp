@@ -105,7 +105,7 @@ bool MyApp::OnInit()
     palette->Show(stored.show);
     palette->SendSizeEvent();
     if (!notice.empty())
-        palette->ShowNotice(wxString(Labels::StoreNotice()) + "\n" + notice);
+        palette->ShowNotice(Labels::StoreNotice() + "\n" + notice);
 
     // A signal during the load ends the program without a save: the folder
     // stays as it was, and no note is lost by a store only half built.
@@ -126,7 +126,7 @@ bool MyApp::OnInit()
             folders += "\n" + wxString::FromUTF8(folder);
             std::fprintf(stderr, "mokurenp: took back the notes of %s\n", folder.c_str());
         }
-        palette->ShowNotice(wxString(Labels::RescuedNotice()) + folders);
+        palette->ShowNotice(Labels::RescuedNotice() + folders);
     }
     // Conflict copies that a sync tool left while the program was not
     // running become notes.

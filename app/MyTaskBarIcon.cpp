@@ -104,7 +104,7 @@ void MyTaskBarIcon::SayNoTrayIcon()
 
 wxString MyTaskBarIcon::AboutText()
 {
-    return wxString(Labels::ProductName()) + "\n" +
+    return Labels::ProductName() + "\n" +
            wxString::Format(Labels::AboutVersion(), Version::kMajor, Version::kMinor,
                             Version::kBuild) +
            Labels::AboutCopyright();

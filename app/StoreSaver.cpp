@@ -456,9 +456,9 @@ bool StoreSaver::TakeIn(const Read& read)
         split.push_back(beside);
     }
     if (!split.empty())
-        PostNotice(wxString(Labels::SplitNotice()) + FirstLines(split));
+        PostNotice(Labels::SplitNotice() + FirstLines(split));
     if (!merged.kept.empty())
-        PostNotice(wxString(Labels::KeptNotice()) + FirstLines(merged.kept));
+        PostNotice(Labels::KeptNotice() + FirstLines(merged.kept));
     SaveNow();
     return true;
 }
@@ -626,7 +626,7 @@ std::vector<wxString> StoreSaver::TakeInConflictCopies()
         wxString lines;
         for (const wxString& line : made)
             lines += "\n" + line;
-        PostNotice(wxString(Labels::CopiesNotice()) + lines);
+        PostNotice(Labels::CopiesNotice() + lines);
     } else if (trashTaken) {
         SaveNow();
     }

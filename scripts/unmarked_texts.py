@@ -21,7 +21,8 @@ SHOWS = {"SetToolTip", "SetLabel", "SetLabelText", "SetTitle", "SetHint", "SetHe
          "ShowNotice", "PostNotice", "MessageBox", "wxMessageBox", "wxButton", "wxStaticText",
          "wxStaticBoxSizer", "wxStaticBox", "Append", "AppendCheckItem", "SetName",
          "SetDescription", "atk_object_set_name", "atk_object_set_description",
-         "gtk_widget_set_tooltip_text", "gtk_entry_set_placeholder_text", "SetStatusText"}
+         "gtk_widget_set_tooltip_text", "gtk_entry_set_placeholder_text", "SetStatusText",
+         "SetAccessibleName", "SetDescriptiveText", "SetDrawnText", "wxLogWindow", "wxDialog"}
 KEEP = "not translated"
 
 LITERAL = re.compile(r'(?:u8|L|u|U)?"(?:[^"\\\n]|\\.)*"')
