@@ -172,11 +172,12 @@ void MyTaskBarIcon::OnMenuHelp(wxCommandEvent&)
 {
     // A missing page or browser is said so (the program started in another
     // folder than its notes folder, or on a desktop without a browser).
-    const wxFileName page = wxFileName::URLToFileName(HelpPageUrl());
+    const wxString url = HelpPageUrl();
+    const wxFileName page = wxFileName::URLToFileName(url);
     wxString reason;
     if (!page.FileExists())
         _tell(wxString::Format(Labels::HelpMissing(), page.GetFullPath()), &_helpNotice);
-    else if (!Desktop::OpenUri(HelpPageUrl(), &reason))
+    else if (!Desktop::OpenUri(url, &reason))
         _tell(Labels::CannotOpen(page.GetFullPath(), reason), &_helpNotice);
     else
         _tell(wxString(), &_helpNotice);

@@ -99,10 +99,8 @@ wxIMPLEMENT_APP_NO_MAIN(wxbench::App);
 
 int main(int argc, char** argv)
 {
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    if (!wxbench::Start(argc, argv, wxLOG_FatalError))
         return 2;
-    wxLog::SetLogLevel(wxLOG_FatalError);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

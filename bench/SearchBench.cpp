@@ -183,10 +183,8 @@ wxIMPLEMENT_APP_NO_MAIN(wxbench::App);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
+    if (!wxbench::Start(argc, argv, wxLOG_Warning))
         return 2;
-    wxLog::SetLogLevel(wxLOG_Warning);
     benchmark::RunSpecifiedBenchmarks();
     for (Tag* tag : NoteBoard::Notes())
         tag->Close(true);
