@@ -53,6 +53,17 @@ def files_of(folder):
     return found
 
 
+def saved_folder(folder):
+    """The folder's files once the program has written its own keys and no
+    save is under way; None before."""
+    found = files_of(folder)
+    if any(name.startswith(".mokurenp-tmp") for name in found):
+        return None
+    if b"uid=" not in (found.get("settings.txt") or b""):
+        return None
+    return found
+
+
 def write_bytes(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -393,7 +404,9 @@ def journey_two_instances_one_folder(j):
     one_note_store(notes_dir, "first's")
     p = j.program(notes_dir, j.folder("run-1"))
     expect_equal(p.wait_ready(), 1, "notes at the first start")
-    before = files_of(notes_dir)
+    # The first instance's start-up save (it adds the note's uid) may still
+    # be under way at the ready line: compare with the folder it leaves.
+    before = settled(lambda: saved_folder(notes_dir), 10, "the first instance's start-up save")
     q = j.program(notes_dir, j.folder("run-2"))
     expect_equal(q.wait_exit(5, "start"), 0, "the second instance's exit status")
     expect("ready" not in q.stderr(), "the second instance started up: %r" % q.stderr())
