@@ -42,6 +42,11 @@ bool MyApp::OnInit()
     // to every window at idle time, each would climb through every window
     // above it, and notes nested inside notes are many windows deep.
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    // Nor does any window but the palette's tree want idle events: sent to
+    // each, every window of every note would look for a handler through its
+    // event tables at every idle time. The toolkit's own idle work for each
+    // window goes on.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     // The toolkit looks for a default window variant in the environment
     // each time it makes a window object (every note, a hidden one too:
     // thousands at a start, some 2.5 microseconds each); asked once, the

@@ -57,6 +57,9 @@ MyTreeCtrl::MyTreeCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSiz
 
 void MyTreeCtrl::_create()
 {
+    // It fills itself and prepares the search at idle times, also where
+    // idle events go only to the windows that ask for them.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     auto* images = new wxImageList(16, 16, true, 1);
     for (const char* name : {"app_icon16", "app_icon16fade"}) {
         const wxIcon icon = LoadImageIcon(name);

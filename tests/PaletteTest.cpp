@@ -226,9 +226,16 @@ std::string ManyNotesShape(const std::vector<Tag*>& notes, const std::set<size_t
 
 // Of a store of many notes the tree takes a slice at a time; what happens
 // to the notes still waiting meanwhile (deleted, renamed, nested, a new
-// note made) shows when their items come, in the store's order.
+// note made) shows when their items come, in the store's order. As in the
+// program, idle events go only to the windows that ask for them.
 TEST_F(PaletteTest, ManyStoredNotesComeIntoTheTreeInSlicesAndKeepUp)
 {
+    struct IdleMode
+    {
+        wxIdleMode old = wxIdleEvent::GetMode();
+        IdleMode() { wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED); }
+        ~IdleMode() { wxIdleEvent::SetMode(old); }
+    } onlyThoseThatAsk;
     Tag* first = Note("before", wxPoint(100, 600));
     const std::vector<Tag*> notes = LoadManyNotes(tree, 700);
     for (size_t i : {550, 560, 570})
