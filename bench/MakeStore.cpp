@@ -15,6 +15,11 @@
 //       prints how many notes DIR/settings.txt lists, as the program reads
 //       them, and how many of them are nested and how many hidden:
 //       "N NESTED HIDDEN".
+//   mokurenp_make_store --list DIR
+//       prints every note of DIR as the program reads it, one a line in the
+//       order of the store: "UID X Y W H PARENT SHOW OPEN TEXT", PARENT the
+//       index of the holder or -1, SHOW and OPEN 1 or 0, TEXT with every
+//       backslash, line break, return and tab written as \\, \n, \r, \t.
 #include <wx/filename.h>
 #include <wx/init.h>
 
@@ -52,7 +57,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: mokurenp_make_store DIR N "
                          "[--mixed | --chain | --hidden | --sparse] [--screen WxH]\n"
-                         "       mokurenp_make_store --count DIR\n");
+                         "       mokurenp_make_store --count DIR\n"
+                         "       mokurenp_make_store --list DIR\n");
     return 2;
 }
 
@@ -178,6 +184,39 @@ int Count(const wxString& dir)
     return 0;
 }
 
+int List(const wxString& dir)
+{
+    NoteStore store(std::string(dir.fn_str()));
+    const LoadedStore loaded = store.Load();
+    for (size_t k = 0; k < loaded.notes.size(); ++k) {
+        const NoteRecord& r = loaded.notes[k];
+        std::string text;
+        const wxScopedCharBuffer utf8 =
+            k < loaded.texts.size() ? loaded.texts[k].utf8_str() : wxScopedCharBuffer();
+        for (const char* c = utf8.data(); c && *c; ++c) {
+            switch (*c) {
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            default:
+                text += *c;
+            }
+        }
+        std::printf("%s %d %d %d %d %d %d %d %s\n", r.uid.c_str(), r.x, r.y, r.w, r.h, r.parent,
+                    r.show ? 1 : 0, r.open ? 1 : 0, text.c_str());
+    }
+    return 0;
+}
+
 int Make(const wxString& dir, int count, Kind kind, int shownEvery, int screenW, int screenH)
 {
     StoreSnapshot snapshot;
@@ -208,6 +247,8 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--count") == 0)
         return Count(wxString::FromUTF8(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return List(wxString::FromUTF8(argv[2]));
     if (argc < 3)
         return Usage();
 
