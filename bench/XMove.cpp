@@ -90,12 +90,28 @@ Window ClientOf(Display* dpy, Window w, Atom wmState, int depth)
     return found;
 }
 
-bool At(Display* dpy, Window w, Window root, int x, int y)
+// A window that went away (its process ended) is no fault of the mover's:
+// the request that named it fails, and the window counts as gone.
+extern "C" int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+enum class Place
+{
+    There,
+    NotYet,
+    Gone
+};
+
+Place Where(Display* dpy, Window w, Window root, int x, int y)
 {
     int rx = 0;
     int ry = 0;
     Window child = None;
-    return XTranslateCoordinates(dpy, w, root, 0, 0, &rx, &ry, &child) && rx == x && ry == y;
+    if (!XTranslateCoordinates(dpy, w, root, 0, 0, &rx, &ry, &child))
+        return Place::Gone;
+    return rx == x && ry == y ? Place::There : Place::NotYet;
 }
 
 // Every viewable, undecorated top-level window of `pid`, with its place.
@@ -154,6 +170,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mokurenp_xmove: cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreError);
     const Window root = DefaultRootWindow(dpy);
     std::vector<Moved> moved;
     if (!FindWindows(dpy, pid, &moved)) {
@@ -176,12 +193,21 @@ int main(int argc, char** argv)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     // Each window asked again until it is there.
     std::vector<Moved> missing = moved;
+    size_t gone = 0;
     for (;;) {
         std::vector<Moved> still;
-        for (const Moved& m : missing)
-            if (!At(dpy, m.window, root, m.x + dx, m.y + dy))
+        for (const Moved& m : missing) {
+            const Place place = Where(dpy, m.window, root, m.x + dx, m.y + dy);
+            if (place == Place::NotYet)
                 still.push_back(m);
+            gone += place == Place::Gone ? 1 : 0;
+        }
         missing.swap(still);
+        if (gone > 0) {
+            std::fprintf(stderr, "mokurenp_xmove: %zu of %zu windows went away while moving\n",
+                         gone, moved.size());
+            return 1;
+        }
         if (missing.empty() || std::chrono::steady_clock::now() > deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -488,6 +488,7 @@ def run_one(kind, store, expect, tools):
                     "XDG_CACHE_HOME": os.path.join(home, ".cache")})
     deadline = time.monotonic() + tools.timeout
     child = Child(tools.argv(kind, expect), cwd, env)
+    result = None
     try:
         try:
             if kind == "xpad":
@@ -552,7 +553,9 @@ def run_one(kind, store, expect, tools):
                 result["error"] = f"{kind} with {expect}: {e}"
                 return result
             result["exit_s"] = exit_s
-            if status != 0:
+            # xpad may end by the signal itself (it saves as it goes, and its
+            # pads are checked on disk below).
+            if status != 0 and not (kind == "xpad" and status == -signal.SIGTERM):
                 raise RunFailed(f"ended with status {status}")
 
         # Every change on disk.
@@ -568,8 +571,12 @@ def run_one(kind, store, expect, tools):
                             + "; ".join(problems))
         return result
     except RunFailed as e:
+        # What it had shown by then, for the record; the run does not count.
+        got = (f" (it was ready after {result['start_s']:.3f} s at a peak of "
+               f"{mib(result['peak_kib']):.1f} MiB)" if result else "")
         tail = child.stderr.decode("utf-8", "replace")[-2000:]
-        raise RunFailed(f"{kind} with {expect}: {e}\n--- its stderr (end) ---\n{tail}") from None
+        raise RunFailed(f"{kind} with {expect}: {e}{got}\n--- its stderr (end) ---\n{tail}") \
+            from None
     finally:
         child.close()
         shutil.rmtree(run_dir, ignore_errors=True)
