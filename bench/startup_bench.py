@@ -1039,7 +1039,8 @@ def main():
                         name = kind if count == n else f"{kind}({count})"
                         cpu = f" cpu {result['cpu_s']:.0f}s" if result.get("cpu_s") else ""
                         exit_s = result["exit_s"]
-                        moved = f" moved {result['moved']}" if "moved" in result else ""
+                        moved = (f" moved {result['moved']} in {result['move_s']:.1f}s"
+                                 if "moved" in result else "")
                         log(f"{variant:6} n={n:5} rep {rep + 1}/{reps} {name:12} "
                             f"start {show_start(result)}{cpu} "
                             f"peak {fmt(mib(result['peak_kib']), 1)}MiB "
