@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/AppLog.h"
+#include "app/FirstPaint.h"
 #include "app/SessionEnd.h"
 #include "app/StoreSaver.h"
 #include "note/model/Translation.h"
@@ -204,25 +205,25 @@ int MyApp::OnExit()
 void MyApp::ReportReadyWhenIdle()
 {
     // For measuring start-up from outside: with MOKURENP_REPORT_READY set,
-    // one line on stderr once the loop first runs dry after start-up with
-    // every shown window on the screen, i.e. every note is created and
-    // shown (the window manager maps a new window a little later), the
-    // palette's tree has heard of all of them, and the X server has taken
-    // every request.
+    // one line on stderr at the first idle time after start-up at which
+    // every window that start-up shows is on the screen as the user sees
+    // it: mapped by the window manager, and drawn wherever the X server
+    // asked it to draw (FirstPaint). Watched from before the first window
+    // is shown.
     if (!wxGetEnv("MOKURENP_REPORT_READY", nullptr))
         return;
+    FirstPaint::Watch();
     Bind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
 }
 
 void MyApp::OnFirstIdle(wxIdleEvent& event)
 {
     event.Skip();
-    // Mapping a window sends events, after which the loop runs dry again.
-    for (const wxWindow* win : wxTopLevelWindows)
-        if (win->IsShown() && !Desktop::IsViewable(win))
-            return;
+    // The window manager maps the windows, the server asks them to draw and
+    // they draw: each comes with events, after which the loop runs dry again.
+    if (!FirstPaint::Done())
+        return;
     Unbind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
-    Desktop::SyncDisplay();
     std::fprintf(stderr, "mokurenp: ready, %u notes\n",
                  static_cast<unsigned>(NoteBoard::Notes().GetCount()));
     std::fflush(stderr);

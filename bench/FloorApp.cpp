@@ -1,20 +1,22 @@
 // What the toolkit alone costs for a given number of notes: N borderless
-// frames, each with a multi-line rich text control holding a short text, and
-// one ordinary frame with a tree of N items. Start-up, memory and exit of the
-// program are measured against this, run by run (see bench/startup_bench.py).
+// frames, each with a multi-line rich text control holding a short text (or,
+// with --painted, one window that draws the text itself, as the program's
+// notes do), and one ordinary frame with a tree of N items. Start-up, memory
+// and exit of the program are measured against this, run by run (see
+// bench/startup_bench.py).
 //
-//   mokurenp_floor N
+//   mokurenp_floor N [--painted]
 //
-// Once the loop first runs dry with every frame on the screen, and the X
-// server has taken every request, one line "floor: ready, N frames" goes to
-// stderr: the same moment at which the program reports "mokurenp: ready, N
-// notes".
-// SIGTERM, SIGINT or SIGHUP destroys every frame and leaves the loop, so that
-// the time from the signal to the end of the process is the toolkit's
-// teardown of N frames.
+// At the first idle time at which every frame is viewable on the X server
+// and has drawn every expose that came for it, one line "floor: ready, N
+// frames" goes to stderr: the same rule by which the program reports
+// "mokurenp: ready, N notes" (app/FirstPaint.h).
+// SIGTERM, SIGINT or SIGHUP ends the process at once, as the program ends
+// after its save: the floor has nothing to save.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
@@ -33,6 +35,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "app/FirstPaint.h"
 
 namespace {
 // Written by the signal handler, read by the event loop.
@@ -71,6 +75,32 @@ wxString NoteText(int i)
            "call back at 15:00 (ext. 1234)";
 }
 
+// A note that draws its text itself, as the program's notes do.
+class PaintedNote : public wxWindow
+{
+public:
+    PaintedNote(wxWindow* parent, const wxString& text) : wxWindow(parent, wxID_ANY), _text(text)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &PaintedNote::OnPaint, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(128, 128, 128), 4));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        const wxSize size = GetClientSize();
+        dc.DrawRectangle(0, 0, size.x, size.y);
+        dc.DrawText(_text, 6, 6);
+    }
+
+    wxString _text;
+};
+
 class FloorApp;
 
 // Wakes the loop when the signal handler has written to the pipe.
@@ -91,10 +121,13 @@ class FloorApp : public wxApp
 public:
     bool OnInit() override
     {
-        if (argc != 2) {
-            std::fprintf(stderr, "usage: mokurenp_floor N\n");
+        const bool usage =
+            argc == 2 || (argc == 3 && argv[2].ToStdString() == std::string("--painted"));
+        if (!usage) {
+            std::fprintf(stderr, "usage: mokurenp_floor N [--painted]\n");
             return false;
         }
+        const bool painted = argc == 3;
         const std::string arg = argv[1].ToStdString();
         char* end = nullptr;
         const long count = std::strtol(arg.c_str(), &end, 10);
@@ -108,6 +141,8 @@ public:
             return false;
         }
 
+        // Followed from before the first frame maps, as in the program.
+        FirstPaint::Watch();
         // The tree first, as the program makes its palette before the notes.
         _treeFrame = new wxFrame(nullptr, wxID_ANY, "floor", wxPoint(50, 50), wxSize(260, 400));
         auto* tree = new wxTreeCtrl(_treeFrame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -126,9 +161,13 @@ public:
                                 screen.y + ((i / columns) % rows) * 23);
             auto* frame = new wxFrame(nullptr, wxID_ANY, wxEmptyString, place, size,
                                       wxBORDER_NONE | wxFRAME_NO_TASKBAR);
-            auto* text = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                        wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2);
-            text->ChangeValue(NoteText(i));
+            if (painted) {
+                new PaintedNote(frame, NoteText(i));
+            } else {
+                auto* text = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                            wxDefaultSize, wxTE_MULTILINE | wxTE_RICH2);
+                text->ChangeValue(NoteText(i));
+            }
             frame->Show(true);
             _frames.push_back(frame);
             tree->AppendItem(root, NoteText(i).BeforeFirst('\n'));
@@ -155,22 +194,13 @@ public:
         return wxApp::OnExit();
     }
 
-    // Every frame destroyed, then out of the loop.
-    void TearDown()
+    // The program ends with _exit once its notes are saved; the floor has
+    // nothing to save and ends the same way.
+    [[noreturn]] void End()
     {
-        char buffer[64];
-        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
-        if (_tearingDown)
-            return;
-        _tearingDown = true;
-        for (wxFrame* frame : _frames)
-            frame->Destroy();
-        _frames.clear();
-        if (_treeFrame)
-            _treeFrame->Destroy();
-        _treeFrame = nullptr;
-        ExitMainLoop();
+        gdk_display_flush(gdk_display_get_default());
+        std::fflush(stderr);
+        ::_exit(0);
     }
 
 private:
@@ -179,22 +209,15 @@ private:
         event.Skip();
         if (_readyReported)
             return;
-        // As the program does: not before every shown frame is on the
-        // screen (the window manager maps a new window a little later).
-        for (const wxWindow* win : wxTopLevelWindows) {
-            GdkWindow* window = win->IsShown() ? gtk_widget_get_window(win->GetHandle()) : nullptr;
-            if (win->IsShown() && !(window && gdk_window_is_viewable(window)))
-                return;
-        }
+        if (!FirstPaint::Done())
+            return;
         _readyReported = true;
-        gdk_display_sync(gdk_display_get_default());
         std::fprintf(stderr, "floor: ready, %d frames\n", _count);
         std::fflush(stderr);
     }
 
     int _count = 0;
     bool _readyReported = false;
-    bool _tearingDown = false;
     wxFrame* _treeFrame = nullptr;
     std::vector<wxFrame*> _frames;
     std::unique_ptr<SignalSource> _signalSource;
@@ -203,7 +226,7 @@ private:
 
 void SignalSource::OnReadWaiting()
 {
-    _app->TearDown();
+    _app->End();
 }
 } // namespace
 

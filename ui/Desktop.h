@@ -63,7 +63,5 @@ wxString WrapText(const wxWindow* win, const wxString& text, int width);
 // Hands what the program put on the clipboard to a clipboard manager, if
 // there is one, as GTK does when its last main loop ends.
 void StoreClipboard();
-// Waits until the X server has taken every request sent to it.
-void SyncDisplay();
 
 } // namespace Desktop

@@ -200,8 +200,3 @@ void Desktop::StoreClipboard()
 {
     gtk_clipboard_store(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
 }
-
-void Desktop::SyncDisplay()
-{
-    gdk_display_sync(gdk_display_get_default());
-}

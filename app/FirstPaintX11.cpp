@@ -1,0 +1,131 @@
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "app/FirstPaint.h"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+namespace {
+bool watching = false;
+// The top levels that the server has shown viewable (mapped with every
+// window above them) and not unmapped since.
+std::unordered_set<unsigned long> viewable;
+
+// Every X event, before the toolkit turns it into its own.
+GdkFilterReturn OnXEvent(GdkXEvent* native, GdkEvent*, gpointer)
+{
+    const XEvent* event = static_cast<const XEvent*>(native);
+    // The toolkit may hide a window and show it again (when it learns the
+    // size of the window manager's frame): it is viewable once more only
+    // when the server says so.
+    if (event->type == UnmapNotify)
+        viewable.erase(event->xunmap.window);
+    return GDK_FILTER_CONTINUE;
+}
+
+GdkWindow* WindowOf(const wxWindow* win)
+{
+    GtkWidget* widget = win->GetHandle();
+    return widget ? gtk_widget_get_window(widget) : nullptr;
+}
+
+// The toolkit clears "withdrawn" when the server's MapNotify comes: the
+// window is mapped, but the window manager may not have mapped its frame
+// yet, and the server sends no expose before it has.
+bool Mapped(GdkWindow* window)
+{
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+bool ViewableOnServer(GdkWindow* window)
+{
+    const unsigned long id = GDK_WINDOW_XID(window);
+    if (viewable.count(id))
+        return true;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(GDK_WINDOW_XDISPLAY(window), id, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    viewable.insert(id);
+    return true;
+}
+
+// Whether the toolkit still has to draw some of the window: what the
+// server's exposes asked for, less what it has drawn since. The toolkit
+// hands the area over when asked, so it gets it back at once.
+bool DrawingPending(GdkWindow* window)
+{
+    cairo_region_t* area = gdk_window_get_update_area(window);
+    if (!area)
+        return false;
+    gdk_window_invalidate_region(window, area, TRUE);
+    cairo_region_destroy(area);
+    return true;
+}
+
+// Asks again a little later: nothing may come from the server meanwhile,
+// and the toolkit draws at its own pace.
+void LookAgainSoon()
+{
+    static guint pending = 0;
+    if (pending)
+        return;
+    pending = g_timeout_add(
+        5,
+        [](gpointer) -> gboolean {
+            pending = 0;
+            wxWakeUpIdle();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+} // namespace
+
+void FirstPaint::Watch()
+{
+    if (watching)
+        return;
+    watching = true;
+    gdk_window_add_filter(nullptr, OnXEvent, nullptr);
+}
+
+bool FirstPaint::Done()
+{
+    std::vector<GdkWindow*> shown;
+    for (const wxWindow* win : wxTopLevelWindows) {
+        if (!win->IsShown())
+            continue;
+        GdkWindow* window = WindowOf(win);
+        // Its MapNotify is an event, after which the loop runs dry again.
+        if (!Mapped(window))
+            return false;
+        shown.push_back(window);
+    }
+    for (GdkWindow* window : shown) {
+        if (!ViewableOnServer(window)) {
+            LookAgainSoon();
+            return false;
+        }
+    }
+    // Every expose that the maps brought is in by now; those not yet taken
+    // from the queue are taken first.
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_display_sync(display);
+    if (XEventsQueued(GDK_DISPLAY_XDISPLAY(display), QueuedAlready) > 0 || gdk_events_pending()) {
+        wxWakeUpIdle();
+        return false;
+    }
+    for (GdkWindow* window : shown) {
+        if (DrawingPending(window)) {
+            LookAgainSoon();
+            return false;
+        }
+    }
+    return true;
+}
