@@ -41,6 +41,8 @@ FOLD_BUTTON = (BORDER + 18, BORDER + 17)
 # second or two).
 EXIT_TIMEOUT = 10
 
+READY_LINE = re.compile(rb"mokurenp: ready, (\d+) notes")
+
 
 def expect(condition, message):
     if not condition:
@@ -896,6 +898,60 @@ def journey_status_notifier_tray(j):
     expect_equal(read_text(notes_dir, 0), "on a panel", "Tag0.txt")
 
 
+def journey_ready_when_drawn(j):
+    """The ready line comes when every note is on the screen as the user
+    sees it: stopped at that line, the program shows every one of 1000 notes
+    drawn. Each note's top left corner stays in sight of the notes after
+    it, so that a screenshot can tell each note's border from the screen
+    behind it."""
+    notes_dir = j.folder("notes")
+    run_dir = j.folder("run")
+    count, step_x, step_y, top = 1000, 40, 41, 30
+    columns = (1600 - 100) // step_x + 1
+    notes = [free_note((i % columns) * step_x, top + (i // columns) * step_y, 100, 80)
+             for i in range(count)]
+    write_store(notes_dir, (40, 40), notes, ["%d" % i for i in range(count)],
+                show_palette=False)
+    env = dict(os.environ, XDG_RUNTIME_DIR=run_dir, MOKURENP_REPORT_READY="1",
+               GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    proc = subprocess.Popen([j.exe], cwd=notes_dir, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    j.own(proc)
+    err = bytearray()
+    deadline = time.monotonic() + j.timeout * 4
+    # Read as it comes, and stop the program the moment the line is out: it
+    # draws nothing after that until it goes on.
+    while READY_LINE.search(err) is None:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise Failure("no ready line within %.0f s" % (j.timeout * 4))
+        if select.select([proc.stderr], [], [], left)[0]:
+            chunk = os.read(proc.stderr.fileno(), 65536)
+            if not chunk:
+                raise Failure("the program ended before its ready line: %r" % err[-2000:])
+            err += chunk
+    os.kill(proc.pid, signal.SIGSTOP)
+    try:
+        at_ready = j.screenshot("at-the-ready-line")
+    finally:
+        os.kill(proc.pid, signal.SIGCONT)
+    expect_equal(int(READY_LINE.search(err).group(1)), count, "notes at the ready line")
+    # What shows once the program has long had time to draw everything:
+    # a note that something else covers (a tray) is left out of both.
+    time.sleep(2)
+    later = j.screenshot("later")
+    probes = [(n["x"] + 1, n["y"] + 21) for n in notes]
+    drawn_later = [i for i, at in enumerate(probes) if later.pixel(*at) == BORDER_GREY]
+    expect(len(drawn_later) >= count - 20,
+           "only %d of %d notes' corners in sight, even later" % (len(drawn_later), count))
+    missing = [i for i in drawn_later if at_ready.pixel(*probes[i]) != BORDER_GREY]
+    expect(not missing, "%d notes not yet drawn at the ready line, e.g. notes %s"
+           % (len(missing), missing[:10]))
+    proc.terminate()
+    expect_equal(proc.wait(EXIT_TIMEOUT), 0, "exit status after SIGTERM")
+    proc.stderr.close()
+
+
 JOURNEYS = [
     ("nest_and_restart", journey_nest_and_restart),
     ("tray_exit", journey_tray_exit),
@@ -907,6 +963,7 @@ JOURNEYS = [
     ("accessible_names", journey_accessible_names),
     ("status_notifier_tray", journey_status_notifier_tray),
     ("palette_keeps_its_size", journey_palette_keeps_its_size),
+    ("ready_when_drawn", journey_ready_when_drawn),
 ]
 
 
