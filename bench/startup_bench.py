@@ -486,6 +486,9 @@ def run_one(kind, store, expect, tools):
         env.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                     "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
                     "XDG_CACHE_HOME": os.path.join(home, ".cache")})
+    # The notes as the run starts with them: each must end at its stored
+    # place moved by the offset, with its new text.
+    before = list_store(tools.maker, cwd) if is_program else None
     deadline = time.monotonic() + tools.timeout
     child = Child(tools.argv(kind, expect), cwd, env)
     result = None
@@ -519,10 +522,9 @@ def run_one(kind, store, expect, tools):
         }
 
         # Every note changes.
-        before, new_texts, windows = None, {}, expect
+        new_texts, windows = {}, expect
         killing = is_program and tools.spoil == "kill"
         if is_program:
-            before = list_store(tools.maker, cwd)
             token = secrets.token_hex(4)
             for i, r in enumerate(before):
                 new_texts[r["uid"]] = f"{i} 変更 {token}\nchanged by the benchmark\n{r['uid'][:8]}"
