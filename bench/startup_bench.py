@@ -443,7 +443,9 @@ class Tools:
         t0 = time.monotonic()
         out = subprocess.run(
             [self.xmove, str(pid), str(self.move[0]), str(self.move[1]),
-             f"{max(1.0, deadline - time.monotonic()):.0f}"],
+             # A window that never gets there (a window manager that keeps
+             # it elsewhere) fails the run after ten minutes at most.
+             f"{max(1.0, min(600.0, deadline - time.monotonic())):.0f}"],
             capture_output=True, text=True)
         if out.returncode != 0:
             raise RunFailed(f"the moves did not arrive: {out.stderr.strip()}")
