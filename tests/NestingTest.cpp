@@ -3,6 +3,7 @@
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <functional>
@@ -82,6 +83,45 @@ TEST_F(Nesting, DraggingByTheStripOrTheTextMovesByThePointersMovement)
         EXPECT_EQ(tag->GetParent(), nullptr);
     }
     EXPECT_FALSE(tag->IsEditing());
+}
+
+// Motions from another client as fast as the X server takes them, while the
+// note moves: the toolkit hands such a series on one motion at a time and
+// may keep the last one back. The note still comes to where the pointer
+// stopped while the button is held.
+TEST_F(Nesting, NoteComesToThePointerAfterAQuickSeriesOfMotions)
+{
+    Tag* tag = ShownNote(wxPoint(200, 150));
+    const wxPoint by(200, 100);
+    wxUIActionSimulator sim;
+    for (int drag = 0; drag < 20; ++drag) {
+        SCOPED_TRACE(drag);
+        const wxPoint before = tag->GetScreenPosition();
+        const wxPoint way = drag % 2 == 0 ? by : -by;
+        const wxPoint grab = CentreOf(tag, Tag::Part::Strip);
+        // Not the second press of a double click, which starts no move.
+        wxtest::PumpFor(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
+        wxtest::MovePointer(grab);
+        sim.MouseDown();
+        wxtest::PumpFor(30);
+        // One xdotool for all the motions, so that they come as one quick
+        // series while the loop runs here.
+        wxString motions = "xdotool";
+        const int steps = 50;
+        for (int i = 1; i <= steps; ++i) {
+            const wxPoint at = grab + way * i / steps;
+            motions += wxString::Format(" mousemove %d %d", at.x, at.y);
+        }
+        const long mover = wxExecute(motions, wxEXEC_ASYNC | wxEXEC_NODISABLE);
+        ASSERT_GT(mover, 0);
+        const bool followed = WaitFor([&] { return RealPosition(tag) == before + way; }, 3000);
+        const wxPoint stands = RealPosition(tag);
+        sim.MouseUp();
+        Pump();
+        ASSERT_TRUE(followed) << "the note stands at " << stands.x << "," << stands.y << ", not at "
+                              << (before + way).x << "," << (before + way).y;
+        EXPECT_EQ(tag->GetScreenPosition(), before + way);
+    }
 }
 
 TEST_F(Nesting, DropOnAnOpenAreaNestsAtTheDropPlaceAndTheHolderFlashes)

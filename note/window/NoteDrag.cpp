@@ -14,11 +14,19 @@ namespace {
 // How long a move waits for a new window to be mapped.
 constexpr long kMapWaitMs = 3000;
 constexpr int kMapPollMs = 10;
+// How soon after a step of a move the note looks where the pointer is: well
+// within a frame, and seldom enough to cost nothing beside the steps.
+constexpr int kFollowMs = 8;
 } // namespace
 
-NoteDrag::NoteDrag(Tag* note) : _note(note), _capturePoll(this)
+NoteDrag::NoteDrag(Tag* note) : _note(note), _capturePoll(this), _follow(this)
 {
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CaptureForMove(); });
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
+        if (&e.GetTimer() == &_follow)
+            FollowPointer();
+        else
+            CaptureForMove();
+    });
 }
 
 void NoteDrag::Press(const wxPoint& pos)
@@ -116,6 +124,7 @@ void NoteDrag::EndMove()
     if (_state == State::Moving)
         MoveToPointer();
     _state = State::Idle;
+    _follow.Stop();
     if (_note->HasCapture())
         _note->ReleaseMouse();
     _note->_dropOnCandidates();
@@ -127,7 +136,18 @@ void NoteDrag::EndMove()
 
 void NoteDrag::MoveToPointer()
 {
-    _note->MoveTo(wxGetMousePosition() - _offset);
+    _pointerAtStep = wxGetMousePosition();
+    _note->MoveTo(_pointerAtStep - _offset);
+    if (_state == State::Moving)
+        _follow.StartOnce(kFollowMs);
+}
+
+void NoteDrag::FollowPointer()
+{
+    if (_state != State::Moving || !wxGetMouseState().LeftIsDown())
+        return;
+    if (wxGetMousePosition() != _pointerAtStep)
+        MoveToPointer();
 }
 
 void NoteDrag::ResizeToPointer()

@@ -7,6 +7,13 @@
 // pointer grab of the press: the release then reaches another window, the
 // button's state tells that the move is over, and the release that still
 // comes to the note later is not taken for a new one.
+//
+// GTK hands on the last motion of a quick series only at its next frame,
+// which nothing may ask for (a window's motions come one at a time, each
+// after the last has been handled, and the last waits for a frame): the
+// note would stop short of the pointer until the pointer moved again. So
+// after each step of a move the note looks once more, a moment later,
+// where the pointer is, for as long as it finds it moved.
 #pragma once
 
 #include <wx/event.h>
@@ -44,6 +51,9 @@ private:
     void CaptureForMove();
     void EndMove();
     void MoveToPointer();
+    // The look after a step: the note follows the pointer if it has moved
+    // since the last step.
+    void FollowPointer();
     void ResizeToPointer();
     void EndResize();
 
@@ -59,4 +69,7 @@ private:
     // A move waiting for the note's window to be mapped.
     wxLongLong _captureSince;
     wxTimer _capturePoll;
+    // Where the last step of a move took the note to, as the pointer stood.
+    wxPoint _pointerAtStep;
+    wxTimer _follow;
 };
