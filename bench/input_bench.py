@@ -77,6 +77,9 @@ NOTE_SIZE = (200, 150)
 # IDLE_WINDOW_S.
 IDLE_SHARE = 0.01
 IDLE_WINDOW_S = 0.4
+# A drag whose note is not at its place this long after the last motion
+# has stopped short of the pointer.
+STUCK_S = 3
 
 
 class RunFailed(Exception):
@@ -428,18 +431,25 @@ def drag_once(xconn, child, window, start, path, rate_s, timeout):
                 time.sleep(wait)
     t_last = time.monotonic()
     want = (x0 + path[-1][0] - start[0], y0 + path[-1][1] - start[1])
+    t_seen = None
     try:
-        # A note that has not come within seconds never will.
-        t_seen = wait_place(xconn, window, want, t_last + min(timeout, 10))
-    except RunFailed as e:
-        raise RunFailed(f"{e}, {time.monotonic() - t_last:.1f} s after the last motion "
-                        f"of a drag from {(x0, y0)}") from None
+        # A note that has not come within seconds stopped short of the
+        # pointer: counted as such, and the release must bring it.
+        t_seen = wait_place(xconn, window, want, t_last + min(timeout, STUCK_S))
+    except RunFailed:
+        pass
     finally:
         xconn.button(1, False)
     c1 = cpu_now(child.pid)
+    if t_seen is None:
+        try:
+            wait_place(xconn, window, want, time.monotonic() + min(timeout, 10))
+        except RunFailed as e:
+            raise RunFailed(f"{e} after the release of a drag from {(x0, y0)}") from None
     wait_idle(child.pid, timeout)
     return {
-        "latency_ms": (t_seen - t_last) * 1000, "send_ms": (t_last - t_first) * 1000,
+        "latency_ms": None if t_seen is None else (t_seen - t_last) * 1000,
+        "stuck": t_seen is None, "send_ms": (t_last - t_first) * 1000,
         "cpu_ms_per_motion": (c1[1] - c0[1]) / 1e6 / len(path),
     }
 
@@ -614,14 +624,15 @@ def print_tables(runs, args):
     print(f"### Drag: {args.steps} motions, from the last motion to the note at its "
           "place on the X server (program only)")
     print()
-    print("| notes | motions | drags | median ms | max ms | CPU ms/motion |")
-    print("|---:|---|---:|---:|---:|---:|")
+    print("| notes | motions | drags | stopped short | median ms | max ms | CPU ms/motion |")
+    print("|---:|---|---:|---:|---:|---:|---:|")
     for n in args.sizes:
         for mode, label in (("burst", "burst"), ("paced", f"{args.rate_ms:g} ms apart")):
             drags = [d for r in runs if r["n"] == n and r["kind"] == "program"
                      for d in r["drags"] if d["mode"] == mode]
-            lat = [d["latency_ms"] for d in drags]
-            print(f"| {n} | {label} | {len(drags)} | {fmt(median(lat), 1)} "
+            lat = [d["latency_ms"] for d in drags if not d["stuck"]]
+            stuck = sum(1 for d in drags if d["stuck"])
+            print(f"| {n} | {label} | {len(drags)} | {stuck} | {fmt(median(lat), 1)} "
                   f"| {fmt(max(lat) if lat else None, 1)} "
                   f"| {fmt(median([d['cpu_ms_per_motion'] for d in drags]), 3)} |")
 
@@ -681,7 +692,8 @@ def main():
                             f"(ticks {t['ticks_ms_per_key']:.3f})")
                     if "drags" in r:
                         line += ", drags " + " ".join(
-                            f"{d['latency_ms']:.0f}" for d in r["drags"]) + " ms"
+                            "stuck" if d["stuck"] else f"{d['latency_ms']:.0f}"
+                            for d in r["drags"]) + " ms"
                     log(line)
     except KeyboardInterrupt:
         log("interrupted; the tables show what was measured")
