@@ -18,6 +18,7 @@
 #include "note/store/NoteStore.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
 #include "ui/Desktop.h"
 #include "ui/InterfaceLanguage.h"
@@ -115,12 +116,14 @@ bool MyApp::OnInit()
 
     // A signal during the load ends the program without a save: the folder
     // stays as it was, and no note is lost by a store only half built.
+    TagHolder::WaitForSlices();
     if (!NoteBoard::LoadTags(loaded, [] { return SessionEnd::Requested(); })) {
         std::fprintf(stderr, "mokurenp: asked to end while loading the notes; the notes "
                              "folder is left as it was\n");
         _steppedAside = true;
         return false;
     }
+    TagHolder::MapWaiting();
     StoreSaver::Start(palette, std::move(store), &MyApp::OnSaveStatus);
     // A session whose last save failed left its notes in a rescue folder:
     // they come back first.
@@ -221,7 +224,7 @@ void MyApp::OnFirstIdle(wxIdleEvent& event)
     event.Skip();
     // The window manager maps the windows, the server asks them to draw and
     // they draw: each comes with events, after which the loop runs dry again.
-    if (!FirstPaint::Done())
+    if (TagHolder::Waiting() > 0 || !FirstPaint::Done())
         return;
     Unbind(wxEVT_IDLE, &MyApp::OnFirstIdle, this);
     std::fprintf(stderr, "mokurenp: ready, %u notes\n",

@@ -11,6 +11,7 @@
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
 #include "note/window/TagClipPanel.h"
+#include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
 #include "tests/NoteFixture.h"
 #include "ui/Labels.h"
@@ -166,6 +167,45 @@ TEST_F(NoteWindow, ShowAndStayOnTopActOnTheHolder)
     tag->StayOnTop(false);
     EXPECT_FALSE(tag->IsStayOnTop());
     EXPECT_FALSE(holder->HasFlag(wxSTAY_ON_TOP));
+}
+
+// At a start the holders of the shown notes map a slice at a time, each
+// slice once the one before it is drawn; a note hidden or deleted while it
+// waits never maps, every other one comes up, and once all have, a note
+// shown maps at once.
+TEST_F(NoteWindow, ShownAtAStartTheHoldersMapASliceAtATime)
+{
+    TagHolder::WaitForSlices();
+    std::vector<Tag*> notes;
+    for (int i = 0; i < 120; ++i) {
+        auto* tag =
+            new Tag(nullptr, wxEmptyString, wxPoint(40 + (i % 30) * 20, 40 + (i / 30) * 20));
+        tag->Show(true);
+        notes.push_back(tag);
+    }
+    EXPECT_EQ(TagHolder::Waiting(), 120u);
+    EXPECT_TRUE(notes[0]->IsShown()) << "the note is shown, only its holder waits";
+    EXPECT_FALSE(TopLevelOf(notes[0])->IsShown());
+    notes[5]->Show(false);
+    notes[7]->Close(true);
+    notes[7] = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return NoteBoard::Notes().GetCount() == 119; }));
+    EXPECT_EQ(TagHolder::Waiting(), 118u);
+
+    TagHolder::MapWaiting();
+    const auto mapped = [&] {
+        return std::count_if(notes.begin(), notes.end(),
+                             [&](Tag* tag) { return tag && TopLevelOf(tag)->IsShown(); });
+    };
+    EXPECT_EQ(mapped(), 50) << "the first slice";
+    ASSERT_TRUE(WaitFor([] { return TagHolder::Waiting() == 0; }, 20000));
+    EXPECT_EQ(mapped(), 118);
+    EXPECT_FALSE(TopLevelOf(notes[5])->IsShown());
+
+    Tag* late = new Tag(nullptr, wxEmptyString, wxPoint(700, 500));
+    late->Show(true);
+    EXPECT_TRUE(TopLevelOf(late)->IsShown());
+    EXPECT_EQ(TagHolder::Waiting(), 0u);
 }
 
 TEST_F(NoteWindow, FreeNoteHasNoTitleBarAndStandsWhereItWasMoved)

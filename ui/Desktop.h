@@ -27,6 +27,9 @@ void RaiseWithoutActivating(wxTopLevelWindow* win);
 // a little later).
 bool IsMapped(const wxWindow* win);
 bool IsViewable(const wxWindow* win);
+// Whether a top-level window is mapped on the X server and the toolkit has
+// drawn all that the server asked it to draw.
+bool HasDrawn(const wxWindow* win);
 
 // GTK's own modal boxes (the toolkit's message boxes are GTK's, which run a
 // loop of their own): whether one is open, and ending every open one as if

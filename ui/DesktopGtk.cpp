@@ -38,6 +38,23 @@ bool Desktop::IsViewable(const wxWindow* win)
     return window && gdk_window_is_viewable(window);
 }
 
+bool Desktop::HasDrawn(const wxWindow* win)
+{
+    GtkWidget* widget = win->GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    // The toolkit clears "withdrawn" when the server's MapNotify comes.
+    if (!window || (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN))
+        return false;
+    // What is still to draw; the toolkit hands it over when asked, so it
+    // gets it back at once.
+    cairo_region_t* area = gdk_window_get_update_area(window);
+    if (!area)
+        return true;
+    gdk_window_invalidate_region(window, area, TRUE);
+    cairo_region_destroy(area);
+    return false;
+}
+
 namespace {
 bool IsOpenBox(GtkWindow* window)
 {

@@ -1,8 +1,62 @@
 #include "note/window/TagHolder.h"
 
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <vector>
+
 #include "note/window/Tag.h"
 #include "res/Images.h"
 #include "ui/Desktop.h"
+
+// Maps the holders that wait at a start, a slice at a time.
+class SlicePacer : public wxTimer
+{
+public:
+    static constexpr size_t kSlice = 50;
+    // How often it looks whether the last slice is drawn, and how many looks
+    // it waits at most before it maps the next slice anyway.
+    static constexpr int kLookMs = 5;
+    static constexpr int kMostLooks = 100;
+
+    std::deque<TagHolder*> waiting;
+    std::vector<TagHolder*> lastSlice;
+    bool collecting = false;
+
+    void Forget(TagHolder* holder)
+    {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), holder), waiting.end());
+        lastSlice.erase(std::remove(lastSlice.begin(), lastSlice.end(), holder), lastSlice.end());
+    }
+
+    void Notify() override
+    {
+        const bool drawn = std::all_of(lastSlice.begin(), lastSlice.end(),
+                                       [](const TagHolder* h) { return Desktop::HasDrawn(h); });
+        if (!drawn && ++_looks < kMostLooks)
+            return;
+        _looks = 0;
+        lastSlice.clear();
+        while (!waiting.empty() && lastSlice.size() < kSlice) {
+            TagHolder* holder = waiting.front();
+            waiting.pop_front();
+            holder->_waitingForSlice = false;
+            holder->ShowWithoutActivating();
+            lastSlice.push_back(holder);
+        }
+        if (waiting.empty() && !collecting)
+            Stop();
+    }
+
+private:
+    int _looks = 0;
+};
+
+namespace {
+std::unique_ptr<SlicePacer> pacer;
+}
 
 TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& size, bool stayOnTop)
     // No border hides the decorations; the resize flag keeps GTK from fixing
@@ -20,6 +74,7 @@ TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& si
 
 TagHolder::~TagHolder()
 {
+    _leaveSlices();
     if (_note)
         _note->_holderGone();
 }
@@ -31,10 +86,62 @@ void TagHolder::Adopt(Tag* note)
 
 void TagHolder::ShowInPlace()
 {
-    if (IsShown())
+    if (IsShown() || _waitingForSlice)
         return;
     Desktop::PinPosition(this, _place);
+    if (pacer && (pacer->collecting || pacer->IsRunning())) {
+        _waitingForSlice = true;
+        pacer->waiting.push_back(this);
+        return;
+    }
     ShowWithoutActivating();
+}
+
+void TagHolder::WaitForSlices()
+{
+    if (!pacer)
+        pacer = std::make_unique<SlicePacer>();
+    pacer->collecting = true;
+}
+
+void TagHolder::MapWaiting()
+{
+    if (!pacer)
+        return;
+    pacer->collecting = false;
+    pacer->Notify();
+    if (!pacer->waiting.empty())
+        pacer->Start(SlicePacer::kLookMs);
+}
+
+size_t TagHolder::Waiting()
+{
+    return pacer ? pacer->waiting.size() : 0;
+}
+
+void TagHolder::_leaveSlices()
+{
+    if (pacer)
+        pacer->Forget(this);
+    _waitingForSlice = false;
+}
+
+bool TagHolder::Show(bool show)
+{
+    if (!show && _waitingForSlice)
+        _leaveSlices();
+    return wxFrame::Show(show);
+}
+
+bool TagHolder::Destroy()
+{
+    _leaveSlices();
+    return wxFrame::Destroy();
+}
+
+bool TagHolder::SendIdleEvents(wxIdleEvent& event)
+{
+    return IsShown() && wxFrame::SendIdleEvents(event);
 }
 
 void TagHolder::RaiseWithoutActivating()

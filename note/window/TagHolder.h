@@ -20,8 +20,26 @@ public:
 
     // Shows the holder at its place without activating it. The place is
     // given to the window manager as one the user chose, so that the manager
-    // does not place the window itself when it maps it.
+    // does not place the window itself when it maps it. While the notes of
+    // a start are mapped in slices, the holder waits for its slice.
     void ShowInPlace();
+
+    // At a start, the holders shown from now on wait, and MapWaiting() then
+    // maps them a slice at a time, each slice once the one before it is on
+    // the screen and drawn. Mapped all at once, every map would walk the
+    // toolkit's list of the windows still waiting for their first drawing,
+    // which the window manager's pace makes long: a cost that grows as the
+    // square of the notes.
+    static void WaitForSlices();
+    static void MapWaiting();
+    // How many holders still wait for their slice.
+    static size_t Waiting();
+
+    bool Show(bool show = true) override;
+    bool Destroy() override;
+    // A hidden holder needs no idle time: its note and every window in it
+    // are hidden too.
+    bool SendIdleEvents(wxIdleEvent& event) override;
     // Puts the holder above the other windows without activating it, as
     // Raise() (which asks the window manager to activate it) would.
     void RaiseWithoutActivating();
@@ -47,6 +65,9 @@ private:
     void OnClose(wxCloseEvent& event);
 
     bool IsMapped() const;
+    void _leaveSlices();
+
+    friend class SlicePacer;
 
     Tag* _note = nullptr;
     wxPoint _place;
@@ -55,4 +76,5 @@ private:
     // so that it cannot fight the window manager for ever.
     wxSize _wantedSize;
     int _resizeRetries = 0;
+    bool _waitingForSlice = false;
 };
