@@ -169,6 +169,27 @@ TEST_F(NoteWindow, ShowAndStayOnTopActOnTheHolder)
     EXPECT_FALSE(holder->HasFlag(wxSTAY_ON_TOP));
 }
 
+// A note that the window manager or another program moves is where it was
+// put from then on, for the program and in the store; the program's own
+// moves stay its own.
+TEST_F(NoteWindow, MovedFromOutsideTheNoteIsWhereItWasPut)
+{
+    Tag* tag = ShownNote(wxPoint(200, 200));
+    wxWindow* holder = TopLevelOf(tag);
+    ASSERT_TRUE(wxtest::MoveFromOutside(holder, wxPoint(420, 310))) << "needs xdotool";
+    ASSERT_TRUE(WaitFor([&] { return RealPosition(holder) == wxPoint(420, 310); }));
+    EXPECT_TRUE(WaitFor([&] { return tag->GetScreenPosition() == wxPoint(420, 310); }));
+    EXPECT_EQ(wxPoint(tag->StoreRecord().x, tag->StoreRecord().y), wxPoint(420, 310));
+
+    // Moved by the program through several places in a row, it ends where
+    // the program put it last, not at a place on the way.
+    for (int i = 1; i <= 5; ++i)
+        tag->MoveTo(wxPoint(420 + 30 * i, 310 + 20 * i));
+    ASSERT_TRUE(WaitFor([&] { return RealPosition(holder) == wxPoint(570, 410); }));
+    Pump();
+    EXPECT_EQ(tag->GetScreenPosition(), wxPoint(570, 410));
+}
+
 // At a start the holders of the shown notes map a slice at a time, each
 // slice once the one before it is drawn; a note hidden or deleted while it
 // waits never maps, every other one comes up, and once all have, a note

@@ -96,6 +96,17 @@ wxString XProperty(wxWindow* topLevel, const char* property)
     return output.empty() ? wxString() : output[0];
 }
 
+bool MoveFromOutside(wxWindow* topLevel, const wxPoint& to)
+{
+    GdkWindow* gdkWin = gtk_widget_get_window(topLevel->GetHandle());
+    if (!gdkWin)
+        return false;
+    wxArrayString output, errors;
+    return wxExecute(wxString::Format("xdotool windowmove %lu %d %d",
+                                      gdk_x11_window_get_xid(gdkWin), to.x, to.y),
+                     output, errors, wxEXEC_SYNC) == 0;
+}
+
 std::string ReadBytes(const wxString& path)
 {
     std::ifstream in(path.fn_str(), std::ios::binary);

@@ -57,6 +57,9 @@ wxImage ScreenImage(const wxRect& area);
 
 // The value of an X property of a top-level window, as xprop prints it.
 wxString XProperty(wxWindow* topLevel, const char* property);
+// Moves a top-level window as another program would, through the window
+// manager (xdotool); false when xdotool could not.
+bool MoveFromOutside(wxWindow* topLevel, const wxPoint& to);
 
 // A file's bytes, all of them (empty when it cannot be read); and a file
 // written with exactly `bytes`.

@@ -19,6 +19,12 @@ namespace Desktop {
 // instead of placing it itself (openbox puts a window it maps for the
 // second time where it likes).
 void PinPosition(wxTopLevelWindow* win, const wxPoint& pos);
+// Calls `moved` with the window's place on the screen each time the window
+// manager says that it has moved the window (the notice it sends itself,
+// which gives the place on the screen: also when it moved the window at the
+// program's request). The toolkit's own move events also come while the
+// window manager is still framing a new window, with places on the way.
+void OnMovedByWindowManager(wxTopLevelWindow* win, std::function<void(const wxPoint&)> moved);
 // Puts `win` above the other windows without activating it, as Raise()
 // (which asks the window manager to activate it) would.
 void RaiseWithoutActivating(wxTopLevelWindow* win);
@@ -27,8 +33,13 @@ void RaiseWithoutActivating(wxTopLevelWindow* win);
 // a little later).
 bool IsMapped(const wxWindow* win);
 bool IsViewable(const wxWindow* win);
-// Whether a top-level window is mapped on the X server and the toolkit has
-// drawn all that the server asked it to draw.
+// Whether the X server has mapped a top-level window (its MapNotify has
+// come); and whether, besides, the toolkit has drawn all that the server
+// asked it to draw.
+bool MappedOnServer(const wxWindow* win);
+// Where the X server has a top-level window's client area now (a round
+// trip); false when it has no window.
+bool PlaceOnServer(const wxWindow* win, wxPoint* place);
 bool HasDrawn(const wxWindow* win);
 
 // GTK's own modal boxes (the toolkit's message boxes are GTK's, which run a

@@ -19,6 +19,28 @@ void Desktop::PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
     gtk_window_move(GTK_WINDOW(win->GetHandle()), pos.x, pos.y);
 }
 
+namespace {
+using MoveCallback = std::function<void(const wxPoint&)>;
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)
+{
+    // Sent by the window manager, in the screen's coordinates.
+    if (event->send_event)
+        (*static_cast<MoveCallback*>(data))(wxPoint(event->x, event->y));
+    return FALSE;
+}
+} // namespace
+
+void Desktop::OnMovedByWindowManager(wxTopLevelWindow* win,
+                                     std::function<void(const wxPoint&)> moved)
+{
+    g_signal_connect_data(
+        win->GetHandle(), "configure-event", G_CALLBACK(OnConfigure),
+        new MoveCallback(std::move(moved)),
+        [](gpointer data, GClosure*) { delete static_cast<MoveCallback*>(data); },
+        GConnectFlags(0));
+}
+
 void Desktop::RaiseWithoutActivating(wxTopLevelWindow* win)
 {
     if (GdkWindow* window = gtk_widget_get_window(win->GetHandle()))
@@ -38,13 +60,32 @@ bool Desktop::IsViewable(const wxWindow* win)
     return window && gdk_window_is_viewable(window);
 }
 
-bool Desktop::HasDrawn(const wxWindow* win)
+bool Desktop::MappedOnServer(const wxWindow* win)
 {
     GtkWidget* widget = win->GetHandle();
     GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
     // The toolkit clears "withdrawn" when the server's MapNotify comes.
-    if (!window || (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN))
+    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+bool Desktop::PlaceOnServer(const wxWindow* win, wxPoint* place)
+{
+    GtkWidget* widget = win->GetHandle();
+    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!window)
         return false;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    *place = wxPoint(x, y);
+    return true;
+}
+
+bool Desktop::HasDrawn(const wxWindow* win)
+{
+    if (!MappedOnServer(win))
+        return false;
+    GdkWindow* window = gtk_widget_get_window(win->GetHandle());
     // What is still to draw; the toolkit hands it over when asked, so it
     // gets it back at once.
     cairo_region_t* area = gdk_window_get_update_area(window);

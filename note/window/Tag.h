@@ -238,6 +238,8 @@ private:
     void _detachToDesktop(const wxPoint& screenPos);
     void _setClientPlace(const wxSize& size);
     void _holderGone() { _holder = nullptr; }
+    // The holder was moved by the window manager or another program.
+    void _movedFromOutside();
 
     // The take-in area and the parts laid out again.
     void _applyLayout();

@@ -54,9 +54,39 @@ private:
     int _looks = 0;
 };
 
+// Looks, a little after the window manager said that it moved a holder to a
+// place the program did not ask for, where the X server has the holder:
+// while it frames a new window, the manager tells of places on the way.
+class MoveCheck : public wxTimer
+{
+public:
+    static constexpr int kAfterMs = 100;
+    std::vector<TagHolder*> holders;
+
+    void Add(TagHolder* holder)
+    {
+        if (std::find(holders.begin(), holders.end(), holder) == holders.end())
+            holders.push_back(holder);
+        if (!IsRunning())
+            StartOnce(kAfterMs);
+    }
+    void Forget(TagHolder* holder)
+    {
+        holders.erase(std::remove(holders.begin(), holders.end(), holder), holders.end());
+    }
+    void Notify() override
+    {
+        std::vector<TagHolder*> now;
+        now.swap(holders);
+        for (TagHolder* holder : now)
+            holder->_checkPlace();
+    }
+};
+
 namespace {
 std::unique_ptr<SlicePacer> pacer;
-}
+std::unique_ptr<MoveCheck> moveCheck;
+} // namespace
 
 TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& size, bool stayOnTop)
     // No border hides the decorations; the resize flag keeps GTK from fixing
@@ -68,6 +98,7 @@ TagHolder::TagHolder(const wxString& title, const wxPoint& pos, const wxSize& si
 {
     SetIcons(LoadAppIconBundle());
     Bind(wxEVT_SIZE, &TagHolder::OnSize, this);
+    Desktop::OnMovedByWindowManager(this, [this](const wxPoint& at) { _movedTo(at); });
     Bind(wxEVT_ACTIVATE, &TagHolder::OnActivate, this);
     Bind(wxEVT_CLOSE_WINDOW, &TagHolder::OnClose, this);
 }
@@ -89,6 +120,7 @@ void TagHolder::ShowInPlace()
     if (IsShown() || _waitingForSlice)
         return;
     Desktop::PinPosition(this, _place);
+    _ask(_place);
     if (pacer && (pacer->collecting || pacer->IsRunning())) {
         _waitingForSlice = true;
         pacer->waiting.push_back(this);
@@ -123,6 +155,8 @@ void TagHolder::_leaveSlices()
 {
     if (pacer)
         pacer->Forget(this);
+    if (moveCheck)
+        moveCheck->Forget(this);
     _waitingForSlice = false;
 }
 
@@ -182,11 +216,64 @@ void TagHolder::SetPlace(const wxRect& rect)
     // and that belief may be stale.
     const bool skipped = moves && GetPosition() == rect.GetPosition();
     _place = rect.GetPosition();
+    if (moves)
+        _ask(_place);
     _wantedSize = rect.GetSize();
     _resizeRetries = 0;
     SetSize(rect.x, rect.y, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
     if (skipped && IsMapped())
         Desktop::PinPosition(this, _place);
+}
+
+void TagHolder::_movedTo(const wxPoint& at)
+{
+    // On its way to where the program put it last (a drag's steps).
+    if (!_asked.empty()) {
+        if (at == _asked.back()) {
+            _asked.clear();
+            return;
+        }
+        if (std::find(_asked.begin(), _asked.end(), at) != _asked.end())
+            return;
+    }
+    if (!_note || at == _place)
+        return;
+    if (!moveCheck)
+        moveCheck = std::make_unique<MoveCheck>();
+    moveCheck->Add(this);
+}
+
+void TagHolder::_checkPlace()
+{
+    // Moved by the window manager (the user dragged it with the manager's
+    // keys, or chose its Move menu) or by another program: the note's
+    // place from now on, and saved as such.
+    wxPoint at;
+    if (!_note || !IsShown() || !Desktop::MappedOnServer(this) ||
+        !Desktop::PlaceOnServer(this, &at))
+        return;
+    if (!_asked.empty()) {
+        if (at == _asked.back()) {
+            _asked.clear();
+            return;
+        }
+        if (std::find(_asked.begin(), _asked.end(), at) != _asked.end())
+            return;
+    }
+    _asked.clear();
+    if (at == _place)
+        return;
+    _place = at;
+    _note->_movedFromOutside();
+}
+
+void TagHolder::_ask(const wxPoint& place)
+{
+    // A drag asks for many places in a row; the server's answers come soon.
+    static constexpr size_t kRemembered = 64;
+    if (_asked.size() == kRemembered)
+        _asked.erase(_asked.begin());
+    _asked.push_back(place);
 }
 
 void TagHolder::SetWantedSize(const wxSize& size)

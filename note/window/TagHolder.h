@@ -5,6 +5,8 @@
 
 #include <wx/frame.h>
 
+#include <vector>
+
 class Tag;
 
 class TagHolder : public wxFrame
@@ -61,6 +63,10 @@ public:
 
 private:
     void OnSize(wxSizeEvent& event);
+    // The window manager says the holder is at `at`; the X server is asked
+    // a little later where it is.
+    void _movedTo(const wxPoint& at);
+    void _checkPlace();
     void OnActivate(wxActivateEvent& event);
     void OnClose(wxCloseEvent& event);
 
@@ -68,6 +74,7 @@ private:
     void _leaveSlices();
 
     friend class SlicePacer;
+    friend class MoveCheck;
 
     Tag* _note = nullptr;
     wxPoint _place;
@@ -77,4 +84,9 @@ private:
     wxSize _wantedSize;
     int _resizeRetries = 0;
     bool _waitingForSlice = false;
+    // The places the program asked the window manager for since the window
+    // was last seen where it was asked to be: moves reported to one of them
+    // are on the way to the last.
+    std::vector<wxPoint> _asked;
+    void _ask(const wxPoint& place);
 };

@@ -188,6 +188,14 @@ void Tag::SetScreenRect(const wxRect& r)
     }
 }
 
+void Tag::_movedFromOutside()
+{
+    // Where the user put it: no longer shown somewhere instead of its own
+    // place.
+    _storedPlace.reset();
+    _changed();
+}
+
 void Tag::SetNoteSize(const wxSize& size)
 {
     _changed();
