@@ -11,6 +11,7 @@
 #include "app/StoreSaver.h"
 #include "note/window/NoteBoard.h"
 #include "note/window/Tag.h"
+#include "note/window/TagHolder.h"
 #include "palette/MyFrame.h"
 #include "ui/ModalLoops.h"
 
@@ -88,7 +89,9 @@ void SessionEnd::Begin(How how)
     MyFrame* palette = Palette();
     if (how == How::LogOff && palette && !palette->CloseBoxEnds())
         palette->Show(false);
-    // Everything is saved while every window is still whole.
+    // Everything is saved while every window is still whole, with the
+    // places that the window manager last gave the notes.
+    TagHolder::TakeMovesNow();
     std::string failure;
     if (!StoreSaver::SaveFinal(&failure)) {
         exitStatus = 1;

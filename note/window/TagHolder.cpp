@@ -151,6 +151,14 @@ size_t TagHolder::Waiting()
     return pacer ? pacer->waiting.size() : 0;
 }
 
+void TagHolder::TakeMovesNow()
+{
+    if (!moveCheck)
+        return;
+    moveCheck->Stop();
+    moveCheck->Notify();
+}
+
 void TagHolder::_leaveSlices()
 {
     if (pacer)

@@ -36,6 +36,9 @@ public:
     static void MapWaiting();
     // How many holders still wait for their slice.
     static size_t Waiting();
+    // Takes in at once the moves that the window manager told of and that
+    // are still to be checked with the X server: before the last save.
+    static void TakeMovesNow();
 
     bool Show(bool show = true) override;
     bool Destroy() override;
