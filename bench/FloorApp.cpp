@@ -37,34 +37,9 @@
 #include <vector>
 
 #include "app/FirstPaint.h"
+#include "bench/SignalPipe.h"
 
 namespace {
-// Written by the signal handler, read by the event loop.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    // The pipe is non-blocking: when it is full a wake-up is pending anyway.
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool InstallSignalPipe()
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        if (sigaction(sig, &action, nullptr) != 0)
-            return false;
-    return true;
-}
 
 // The note text: a few lines of Japanese and ASCII, as the generated stores
 // hold.
@@ -136,7 +111,7 @@ public:
             return false;
         }
         _count = static_cast<int>(count);
-        if (!InstallSignalPipe()) {
+        if (!signalpipe::Install()) {
             std::perror("mokurenp_floor: signal pipe");
             return false;
         }
@@ -177,7 +152,7 @@ public:
         // Watched in every event loop, as the toolkit watches its own wake-up
         // pipe.
         _signalSource = std::make_unique<SignalSource>(this);
-        _source.reset(wxEventLoopBase::AddSourceForFD(signalPipe[0], _signalSource.get(),
+        _source.reset(wxEventLoopBase::AddSourceForFD(signalpipe::fds[0], _signalSource.get(),
                                                       wxEVENT_SOURCE_INPUT));
         if (!_source) {
             std::fprintf(stderr, "mokurenp_floor: cannot watch the signal pipe\n");

@@ -24,38 +24,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/SignalPipe.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 
 namespace {
-// Written by the signal handler, watched beside the X connection.
-int signalPipe[2] = {-1, -1};
-
-extern "C" void OnSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    // Non-blocking: when the pipe is full a wake-up is pending anyway.
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-bool InstallSignalPipe()
-{
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        if (sigaction(sig, &action, nullptr) != 0)
-            return false;
-    return true;
-}
 
 // What a window manager reads as "no decorations", as GTK sets it for a
 // frame without a border (the Motif hints: flags, functions, decorations,
@@ -88,7 +64,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mokurenp_trivial N\n");
         return 2;
     }
-    if (!InstallSignalPipe()) {
+    if (!signalpipe::Install()) {
         std::perror("mokurenp_trivial: signal pipe");
         return 1;
     }
@@ -150,7 +126,7 @@ int main(int argc, char** argv)
 
     long mapped = 0;
     bool ready = false;
-    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {signalpipe::fds[0], POLLIN, 0}};
     for (;;) {
         while (XPending(dpy) > 0) {
             XEvent event;

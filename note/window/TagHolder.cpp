@@ -233,18 +233,22 @@ void TagHolder::SetPlace(const wxRect& rect)
         Desktop::PinPosition(this, _place);
 }
 
+bool TagHolder::_onTheWay(const wxPoint& at)
+{
+    // Where the program put it last: it has come; or on its way there (a
+    // drag's steps).
+    if (_asked.empty())
+        return false;
+    if (at == _asked.back()) {
+        _asked.clear();
+        return true;
+    }
+    return std::find(_asked.begin(), _asked.end(), at) != _asked.end();
+}
+
 void TagHolder::_movedTo(const wxPoint& at)
 {
-    // On its way to where the program put it last (a drag's steps).
-    if (!_asked.empty()) {
-        if (at == _asked.back()) {
-            _asked.clear();
-            return;
-        }
-        if (std::find(_asked.begin(), _asked.end(), at) != _asked.end())
-            return;
-    }
-    if (!_note || at == _place)
+    if (_onTheWay(at) || !_note || at == _place)
         return;
     if (!moveCheck)
         moveCheck = std::make_unique<MoveCheck>();
@@ -260,14 +264,8 @@ void TagHolder::_checkPlace()
     if (!_note || !IsShown() || !Desktop::MappedOnServer(this) ||
         !Desktop::PlaceOnServer(this, &at))
         return;
-    if (!_asked.empty()) {
-        if (at == _asked.back()) {
-            _asked.clear();
-            return;
-        }
-        if (std::find(_asked.begin(), _asked.end(), at) != _asked.end())
-            return;
-    }
+    if (_onTheWay(at))
+        return;
     _asked.clear();
     if (at == _place)
         return;

@@ -70,6 +70,9 @@ private:
     // a little later where it is.
     void _movedTo(const wxPoint& at);
     void _checkPlace();
+    // Whether `at` is a place the program asked for since the holder was
+    // last seen where it was asked to be.
+    bool _onTheWay(const wxPoint& at);
     void OnActivate(wxActivateEvent& event);
     void OnClose(wxCloseEvent& event);
 
