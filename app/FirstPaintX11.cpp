@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/FirstPaint.h"
+#include "ui/WindowStateGtk.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -29,20 +30,6 @@ GdkFilterReturn OnXEvent(GdkXEvent* native, GdkEvent*, gpointer)
     return GDK_FILTER_CONTINUE;
 }
 
-GdkWindow* WindowOf(const wxWindow* win)
-{
-    GtkWidget* widget = win->GetHandle();
-    return widget ? gtk_widget_get_window(widget) : nullptr;
-}
-
-// The toolkit clears "withdrawn" when the server's MapNotify comes: the
-// window is mapped, but the window manager may not have mapped its frame
-// yet, and the server sends no expose before it has.
-bool Mapped(GdkWindow* window)
-{
-    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
 bool ViewableOnServer(GdkWindow* window)
 {
     const unsigned long id = GDK_WINDOW_XID(window);
@@ -53,19 +40,6 @@ bool ViewableOnServer(GdkWindow* window)
         attributes.map_state != IsViewable)
         return false;
     viewable.insert(id);
-    return true;
-}
-
-// Whether the toolkit still has to draw some of the window: what the
-// server's exposes asked for, less what it has drawn since. The toolkit
-// hands the area over when asked, so it gets it back at once.
-bool DrawingPending(GdkWindow* window)
-{
-    cairo_region_t* area = gdk_window_get_update_area(window);
-    if (!area)
-        return false;
-    gdk_window_invalidate_region(window, area, TRUE);
-    cairo_region_destroy(area);
     return true;
 }
 
@@ -101,9 +75,11 @@ bool FirstPaint::Done()
     for (const wxWindow* win : wxTopLevelWindows) {
         if (!win->IsShown())
             continue;
-        GdkWindow* window = WindowOf(win);
-        // Its MapNotify is an event, after which the loop runs dry again.
-        if (!Mapped(window))
+        GdkWindow* window = WindowState::GdkWindowOf(win);
+        // Its MapNotify is an event, after which the loop runs dry again;
+        // the server sends no expose before the window manager has mapped
+        // the window's frame too.
+        if (!WindowState::MappedOnServer(window))
             return false;
         shown.push_back(window);
     }
@@ -122,7 +98,7 @@ bool FirstPaint::Done()
         return false;
     }
     for (GdkWindow* window : shown) {
-        if (DrawingPending(window)) {
+        if (WindowState::DrawingPending(window)) {
             LookAgainSoon();
             return false;
         }

@@ -196,7 +196,13 @@ TEST_F(NoteWindow, MovedFromOutsideTheNoteIsWhereItWasPut)
 // shown maps at once.
 TEST_F(NoteWindow, ShownAtAStartTheHoldersMapASliceAtATime)
 {
-    TagHolder::WaitForSlices();
+    // A failure before the slices are mapped must not leave the next tests'
+    // notes waiting.
+    struct Slices
+    {
+        Slices() { TagHolder::WaitForSlices(); }
+        ~Slices() { TagHolder::MapWaiting(); }
+    } slices;
     std::vector<Tag*> notes;
     for (int i = 0; i < 120; ++i) {
         auto* tag =

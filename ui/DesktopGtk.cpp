@@ -10,6 +10,7 @@
 
 #include "note/model/Translation.h"
 #include "ui/Desktop.h"
+#include "ui/WindowStateGtk.h"
 
 void Desktop::PinPosition(wxTopLevelWindow* win, const wxPoint& pos)
 {
@@ -55,23 +56,18 @@ bool Desktop::IsMapped(const wxWindow* win)
 
 bool Desktop::IsViewable(const wxWindow* win)
 {
-    GtkWidget* widget = win->GetHandle();
-    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    GdkWindow* window = WindowState::GdkWindowOf(win);
     return window && gdk_window_is_viewable(window);
 }
 
 bool Desktop::MappedOnServer(const wxWindow* win)
 {
-    GtkWidget* widget = win->GetHandle();
-    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
-    // The toolkit clears "withdrawn" when the server's MapNotify comes.
-    return window && !(gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN);
+    return WindowState::MappedOnServer(WindowState::GdkWindowOf(win));
 }
 
 bool Desktop::PlaceOnServer(const wxWindow* win, wxPoint* place)
 {
-    GtkWidget* widget = win->GetHandle();
-    GdkWindow* window = widget ? gtk_widget_get_window(widget) : nullptr;
+    GdkWindow* window = WindowState::GdkWindowOf(win);
     if (!window)
         return false;
     int x = 0;
@@ -83,17 +79,8 @@ bool Desktop::PlaceOnServer(const wxWindow* win, wxPoint* place)
 
 bool Desktop::HasDrawn(const wxWindow* win)
 {
-    if (!MappedOnServer(win))
-        return false;
-    GdkWindow* window = gtk_widget_get_window(win->GetHandle());
-    // What is still to draw; the toolkit hands it over when asked, so it
-    // gets it back at once.
-    cairo_region_t* area = gdk_window_get_update_area(window);
-    if (!area)
-        return true;
-    gdk_window_invalidate_region(window, area, TRUE);
-    cairo_region_destroy(area);
-    return false;
+    GdkWindow* window = WindowState::GdkWindowOf(win);
+    return WindowState::MappedOnServer(window) && !WindowState::DrawingPending(window);
 }
 
 namespace {
